@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+
+namespace engine {
+
+class Input;
+class Scene;
+class Audio;
+
+// What happened outside the game since the last frame.
+struct PlatformEvents {
+  bool quit = false;
+  int background = -1;  // 1: sent to the background (minimised); 0: back; -1: no change
+};
+
+// The one seam between the engine and the system it runs on: window, events,
+// drawing, audio device, sleeping. SDL implements it; tests use a null one.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  // Drains every pending event into the input and the events.
+  virtual void PollEvents(Input& input, PlatformEvents& events) = 0;
+  virtual void Render(Scene& scene) = 0;
+  // Saves the last drawn frame as a PNG; false (and a log line) on failure.
+  virtual bool SaveScreenshot(const std::string& path) = 0;
+  // Blocks the calling thread. Headless platforms with a fixed frame length return at once.
+  virtual void Sleep(double seconds) = 0;
+  // A real clock in seconds, for the frame length when none is fixed.
+  virtual double Now() = 0;
+  virtual Audio& audio() = 0;
+  virtual void SetScreenSaverEnabled(bool /*enabled*/) {}
+  // The per-user folder for stored settings (with a trailing slash).
+  virtual std::string UserDataFolder() = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/game_object.h"
+
+namespace engine {
+
+class Engine;
+class Template;
+
+// The objects of the running scene, in creation order (for a scene file: the file's
+// order, parents before children). Destroyed objects are marked at once, skipped by
+// every lookup and call, and swept at the end of the frame.
+class Scene {
+ public:
+  explicit Scene(Engine& engine);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Engine& engine() const { return *engine_; }
+  // The scene's name and the file it was loaded from.
+  const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }
+
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  // Marks the object, its children and their components destroyed; swept at frame end.
+  void Destroy(GameObject& object);
+  void Destroy(Component& component);
+
+  // Copies a template into the scene at a world position and rotation, under a parent.
+  GameObject& Instantiate(const Template& tmpl, Vec3 position, float rotation = 0,
+                          GameObject* parent = nullptr);
+
+  // The first live component of type T on a shown object, in scene order.
+  template <typename T>
+  T* FindObjectOfType(bool includeHidden = false) const {
+    for (auto& o : objects_) {
+      if (o->IsDestroyed() || (!includeHidden && !o->ActiveInHierarchy())) continue;
+      if (auto* t = o->GetComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+  template <typename T>
+  std::vector<T*> FindObjectsOfType(bool includeHidden = false) const {
+    std::vector<T*> out;
+    for (auto& o : objects_) {
+      if (o->IsDestroyed() || (!includeHidden && !o->ActiveInHierarchy())) continue;
+      for (auto& c : o->components())
+        if (!c->IsDestroyed())
+          if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    return out;
+  }
+  // By path from the root ("Menu/GameOver") or, without a slash, the first object of that name.
+  GameObject* Find(std::string_view pathOrName) const;
+
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+  // While building (a scene file or template), Wake is held back until the whole
+  // copy exists; otherwise a component added at run time wakes at once.
+  void BeginBuild() { ++building_; }
+  void EndBuild();
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  friend class SceneLoader;
+  void QueueWake(Component& c);
+  void Sweep();
+  void Clear(bool keepPersistent);
+
+  Engine* engine_;
+  std::string name_;
+  std::string path_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Ref<Component>> pendingWake_;
+  int building_ = 0;
+  bool needsSweep_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,10 @@
+#include "engine/engine.h"
+#include "game/register_components.h"
+
+namespace game {
+
+void RegisterPlayerComponents(engine::Registry& registry) {
+  (void)registry;
+}
+
+}  // namespace game

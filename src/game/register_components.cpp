@@ -1,0 +1,18 @@
+#include "game/register_components.h"
+
+#include "engine/render/register_render.h"
+
+namespace game {
+
+void RegisterComponents(engine::Registry& registry) {
+  engine::RegisterEngineComponents(registry);
+  RegisterFlowComponents(registry);
+  RegisterPlayerComponents(registry);
+  RegisterDeviceComponents(registry);
+  RegisterCreatureComponents(registry);
+  RegisterWorldComponents(registry);
+  RegisterUiComponents(registry);
+  RegisterAnalyticsComponents(registry);
+}
+
+}  // namespace game
