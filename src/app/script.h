@@ -1,0 +1,34 @@
+#pragma once
+// The headless runner's script: {"steps": [{"frame": N, <action>: VALUE}, ...]}.
+// Each step takes effect before the per-frame steps of frame N (counted from 0).
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+// An action of a script step: called with the step's value, before the frame's updates.
+using ScriptAction = std::function<void(engine::Engine& engine, const nlohmann::json& value)>;
+
+// Actions by name. The runner's own ("press", "keyDown", "keyUp", "touchDown", "touchUp",
+// "background", "screenshot", "quit") are built in; subsystems add theirs with Add.
+class ScriptActions {
+ public:
+  void Add(const std::string& name, ScriptAction action) { actions_[name] = std::move(action); }
+  const ScriptAction* Find(const std::string& name) const {
+    auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::string, ScriptAction> actions_;
+};
+
+}  // namespace app
