@@ -1,0 +1,155 @@
+#pragma once
+// The game's generic Bluetooth LE link: finds a peripheral by name, discovers the wanted
+// services and characteristics, subscribes, writes and disconnects. It knows nothing of the
+// Quorvel device (QuorvelAdapter derives from it). The same algorithms drive either back end:
+// the Windows bridge, polled once per frame, or a callback-style central (ble_backends.h).
+//
+// States:
+//   NotInitialized, Failed -> Initializing                (Initialize)
+//   Initializing -> ScanningDevices                        (central: success callback; bridge: at once)
+//   ScanningDevices -> ScanningServicesAndCharacteristics  (device found by name)
+//   ScanningDevices -> Failed                              (bridge: scan over without a match)
+//   ScanningServicesAndCharacteristics -> Initialized | Failed
+//   any -> Failed                                          (central: the platform's error callback)
+//   Initialized -> CleaningUp -> NotInitialized            (Deinitialize)
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/device/ble_backends.h"
+
+namespace game {
+
+enum class BluetoothState : std::int32_t {
+  NotInitialized = 0,
+  Initializing = 1,
+  ScanningDevices = 2,
+  ScanningServicesAndCharacteristics = 3,
+  Initialized = 4,
+  CleaningUp = 5,
+  Failed = 6,
+};
+inline std::span<const char* const> EnumNames(BluetoothState) {
+  static constexpr const char* names[] = {"NotInitialized", "Initializing", "ScanningDevices",
+                                          "ScanningServicesAndCharacteristics", "Initialized",
+                                          "CleaningUp", "Failed"};
+  return names;
+}
+const char* ToString(BluetoothState state);
+
+// Wanted services, each with its characteristics, kept in the order the entries were added
+// (that order shows in error texts). Setting an existing service replaces its list in place.
+class ServicesMap {
+ public:
+  using Entry = std::pair<std::string, std::vector<std::string>>;
+
+  ServicesMap() = default;
+  ServicesMap(std::initializer_list<Entry> entries) {
+    for (const auto& e : entries) Set(e.first, e.second);
+  }
+
+  void Set(const std::string& service, std::vector<std::string> characteristics) {
+    for (auto& e : entries_)
+      if (e.first == service) {
+        e.second = std::move(characteristics);
+        return;
+      }
+    entries_.emplace_back(service, std::move(characteristics));
+  }
+  const std::vector<std::string>* Find(const std::string& service) const {
+    for (const auto& e : entries_)
+      if (e.first == service) return &e.second;
+    return nullptr;
+  }
+  bool Contains(const std::string& service) const { return Find(service) != nullptr; }
+  void Clear() { entries_.clear(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+  friend bool operator==(const ServicesMap&, const ServicesMap&) = default;
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// Receives the bytes of one notification; `length` of them are valid (the bridge hands over
+// its whole 512-byte buffer).
+using ReceiveDataHandler = std::function<void(const std::uint8_t* data, std::int32_t length)>;
+
+class BluetoothAdapter : public engine::Component {
+ public:
+  // Platforms on which the Windows bridge is the default back end.
+  static const std::set<RuntimePlatform> windowsBridgePlatforms;
+
+  BluetoothState state = BluetoothState::NotInitialized;
+  std::string errorString;
+  // The platform's id of the peripheral the last scan found (centrals: its address).
+  std::string deviceId;
+  // Seconds without a discovery report after which a discovery phase counts as finished;
+  // also the extra wait on centrals. A scene setting.
+  float timeToWaitPerScan = 1.0f;
+  // Wanted id, as written in the services map -> the id the platform reported for it.
+  std::map<std::string, std::string> uuidMap;
+
+  // Derived classes that declare settings call this first.
+  void VisitSettings(engine::SettingsVisitor& v) override;
+
+  // Starts the initialisation task (first step at once). Does nothing while initialising,
+  // cleaning up or initialized.
+  void Initialize(const std::string& deviceName, const ServicesMap& servicesAndCharacteristics);
+  bool IsInitialized() const { return state == BluetoothState::Initialized; }
+  bool IsInitializing() const;
+  bool FailedToInitialize() const { return state == BluetoothState::Failed; }
+  const std::string& GetErrorString() const { return errorString; }
+
+  // Starts the subscription task. Ids as written in the services map. The first step runs at
+  // once and throws engine::InvalidOperationError when not initialized or an id is unknown.
+  // A handler that throws drops that one notification (logged); the stream goes on.
+  void SubscribeToCharacteristic(const std::string& service, const std::string& characteristic,
+                                 ReceiveDataHandler receiveData);
+  // Sends `data` without waiting. `force` lets it through in any state as long as both ids
+  // are in the uuid map. Throws engine::InvalidOperationError with the fixed texts.
+  void WriteToCharacteristic(const std::string& service, const std::string& characteristic,
+                             std::span<const std::uint8_t> data, bool force);
+  // Disconnects; with `cleanup` also releases the platform. Ends in NotInitialized. On a
+  // central it blocks (through engine().Sleep) until the disconnect is reported, 5 s at most.
+  void Deinitialize(bool cleanup);
+  // Releases the platform. Always returns false and clears `error`.
+  bool CleanupBluetooth(std::string& error);
+
+  // The platform id recorded for a wanted id, or null.
+  const std::string* FindUuid(const std::string& wanted) const;
+
+ protected:
+  // The start-up: NotInitialized, no error, an empty uuid map. A derived Start calls it first.
+  void Start() override;
+  // Lets the back end deliver its callbacks (and a virtual device step) once per frame.
+  // A derived AfterUpdate calls it.
+  void AfterUpdate() override;
+
+ private:
+  // True when the back end in use is the Windows bridge (the platform rule, or --device).
+  bool UsesWindowsBridge() const;
+  BleBackends* Backends() const;
+  void SetState(BluetoothState next);
+  void Fail(std::string error);
+  void SetUuid(const std::string& wanted, const std::string& reported);
+
+  engine::Task InitializeTask(std::string deviceName, ServicesMap wanted);
+  engine::Task ScanDevicesOnBridge(std::string deviceName, std::string lowerName);
+  engine::Task DiscoverOnBridge(ServicesMap wanted);
+  engine::Task DiscoverOnCentral(ServicesMap wanted);
+  engine::Task PollDataTask(ReceiveDataHandler receiveData);
+  // Calls the handler, dropping the notification (logged) if it throws.
+  void Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length);
+};
+
+}  // namespace game
