@@ -1,0 +1,44 @@
+#include <array>
+#include <cctype>
+#include <cstddef>
+
+#include "engine/input/input.h"
+
+namespace engine {
+namespace {
+
+// Indexed by Key; the texts are SDL's key names, so scripts and settings can use
+// what SDL_GetKeyName prints.
+constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kNames = {
+    "",  // Unknown
+    "Space", "Tab", "Return", "Escape", "Backspace", "Up", "Down", "Left", "Right",
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+};
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+// Like SDL_GetKeyFromName, letter case does not matter ("space", "SPACE").
+Key KeyFromName(std::string_view name) {
+  if (name.empty()) return Key::Unknown;
+  for (std::size_t i = 1; i < kNames.size(); ++i)
+    if (SameIgnoringCase(name, kNames[i])) return static_cast<Key>(i);
+  return Key::Unknown;
+}
+
+std::string_view KeyName(Key key) {
+  const auto i = static_cast<std::size_t>(key);
+  return i < kNames.size() ? kNames[i] : std::string_view{};
+}
+
+}  // namespace engine
