@@ -1,6 +1,7 @@
 #pragma once
 // The engine's front door: one include for components.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/scene_loader.h"
 
 namespace engine {
 
@@ -65,6 +67,9 @@ class Engine {
   Platform& platform() { return *platform_; }
   SettingsStore& settingsStore();
   const EngineConfig& config() const { return config_; }
+
+  // Command-line changes of settings, applied to every scene load before Wake.
+  std::vector<SettingOverride> overrides;
 
   // Loads a scene file now (before the first frame, or from tests).
   void LoadScene(const std::string& path);

@@ -71,6 +71,8 @@ class Component {
  private:
   friend class GameObject;
   friend class Scene;
+  friend class Engine;
+  friend class SceneLoader;
   GameObject* object_ = nullptr;
   std::shared_ptr<ObjectLife> life_;
   std::string typeName_;

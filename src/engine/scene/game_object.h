@@ -105,6 +105,7 @@ class GameObject {
 
  private:
   friend class Scene;
+  friend class SceneLoader;
   Component& Attach(std::unique_ptr<Component> c, std::string typeName);
 
   Scene* scene_;

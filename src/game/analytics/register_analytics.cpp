@@ -1,10 +1,11 @@
 #include "engine/engine.h"
+#include "game/analytics/send_analytics.h"
 #include "game/register_components.h"
 
 namespace game {
 
 void RegisterAnalyticsComponents(engine::Registry& registry) {
-  (void)registry;
+  registry.Register<SendAnalytics>("SendAnalytics");
 }
 
 }  // namespace game

@@ -1,10 +1,17 @@
 #include "engine/engine.h"
+#include "game/flow/game_progress.h"
+#include "game/flow/game_state.h"
 #include "game/register_components.h"
 
 namespace game {
 
 void RegisterFlowComponents(engine::Registry& registry) {
-  (void)registry;
+  registry.Register<GameState>("GameState");
+  registry.Register<GameProgress>("GameProgress");
+  registry.RegisterAction<GameState>("GameState", "SkipTutorial",
+                                     [](GameState& s, const std::vector<std::string>&) { s.SkipTutorial(); });
+  registry.RegisterAction<GameState>("GameState", "Restart",
+                                     [](GameState& s, const std::vector<std::string>&) { s.Restart(); });
 }
 
 }  // namespace game

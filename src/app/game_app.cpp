@@ -1,0 +1,5 @@
+#include "app/game_app.h"
+
+namespace app {
+int RunGame(int, char**) { return 0; }
+}  // namespace app

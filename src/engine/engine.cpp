@@ -1,0 +1,156 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+
+#include "engine/core/task_scheduler.h"
+#include "engine/physics/contacts.h"
+#include "engine/settings/settings_store.h"
+
+namespace engine {
+
+Engine::Engine(EngineConfig config, std::unique_ptr<Platform> platform, std::shared_ptr<Registry> registry)
+    : config_(std::move(config)),
+      platform_(std::move(platform)),
+      registry_(registry ? std::move(registry) : std::make_shared<Registry>()),
+      assets_(*this, config_.assetRoot),
+      scene_(std::make_unique<Scene>(*this)),
+      tasks_(std::make_unique<TaskScheduler>(*this)) {}
+
+Engine::~Engine() {
+  if (!quitted_) Teardown();
+  tasks_->Clear();
+  scene_.reset();
+}
+
+SettingsStore& Engine::settingsStore() {
+  if (!store_) {
+    std::string path = config_.settingsPath;
+    if (path.empty()) path = platform_->UserDataFolder() + "settings.json";
+    store_ = std::make_unique<SettingsStore>(path);
+  }
+  return *store_;
+}
+
+void Engine::LoadScene(const std::string& path) { LoadNow(path); }
+
+void Engine::RequestSceneReload() { pendingLoad_ = scene_->path(); }
+void Engine::RequestSceneLoad(const std::string& path) { pendingLoad_ = path; }
+
+void Engine::LoadNow(const std::string& path) {
+  scene_->Clear(true);
+  SceneLoader::LoadScene(*scene_, path, overrides);
+}
+
+void Engine::SetTimeScale(float scale) {
+  if (scale == time_.timeScale) return;
+  time_.timeScale = scale;
+  Trace("timeScale", {{"value", scale}});
+}
+
+void Engine::ReportError(Component& c, const char* phase, const std::string& message) {
+  ++errorCount_;
+  Log(message);
+  const std::string type = registry_->NameOf(c);
+  Trace("error", {{"message", message}, {"component", type}, {"phase", phase}});
+}
+
+void Engine::Sleep(double seconds) {
+  if (seconds <= 0) return;
+  Trace("sleep", {{"seconds", seconds}});
+  platform_->Sleep(seconds);
+  sleptDelegates.Invoke(seconds);
+}
+
+namespace {
+// Calls `step` on each live, enabled, started component of shown objects, in scene
+// order. Objects and components added during the pass wait for the next frame.
+template <typename F>
+void ForEachRunning(Scene& scene, F&& step) {
+  auto& objects = scene.objects();
+  const std::size_t n = objects.size();
+  for (std::size_t i = 0; i < n && i < objects.size(); ++i) {
+    GameObject& o = *objects[i];
+    if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
+    auto& comps = o.components();
+    const std::size_t m = comps.size();
+    for (std::size_t k = 0; k < m && k < comps.size(); ++k) {
+      Component& c = *comps[k];
+      if (c.IsDestroyed() || !c.enabled || !c.Started()) continue;
+      step(c);
+    }
+  }
+}
+}  // namespace
+
+void Engine::StartPending() {
+  auto& objects = scene_->objects();
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    GameObject& o = *objects[i];
+    if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
+    for (std::size_t k = 0; k < o.components().size(); ++k) {
+      Component& c = *o.components()[k];
+      if (c.IsDestroyed() || !c.enabled || c.started_ || !c.woken_) continue;
+      c.started_ = true;
+      Guard(c, "Start", [&] { c.Start(); });
+    }
+  }
+}
+
+bool Engine::Frame(double realFrameLength) {
+  if (quitted_) return false;
+  double length = config_.fixedFrameLength > 0 ? config_.fixedFrameLength : realFrameLength;
+  length = std::clamp(length, 0.0, static_cast<double>(time_.maxFrameLength));
+  time_.unscaledDeltaTime = static_cast<float>(length);
+  time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
+  time_.realTime += length;
+  time_.scaledTime += time_.deltaTime;
+
+  input_.BeginFrame();
+  PlatformEvents events;
+  platform_->PollEvents(input_, events);
+  if (events.background >= 0) SetApplicationPaused(events.background == 1);
+  if (events.quit) Quit();
+  if (beforeUpdateHook) beforeUpdateHook(time_.frameCount);
+
+  if (!pendingLoad_.empty()) {
+    const std::string path = std::move(pendingLoad_);
+    pendingLoad_.clear();
+    LoadNow(path);
+  }
+  // Time scale may have changed while loading (wake sets it): this frame uses it.
+  time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
+
+  StartPending();
+  ForEachRunning(*scene_, [&](Component& c) { Guard(c, "Update", [&] { c.Update(); }); });
+  StepContacts(*scene_);
+  tasks_->Step(time_.realTime);
+  ForEachRunning(*scene_, [&](Component& c) { Guard(c, "AfterUpdate", [&] { c.AfterUpdate(); }); });
+  platform_->Render(*scene_);
+  if (afterRenderHook) afterRenderHook(time_.frameCount);
+  scene_->Sweep();
+  ++time_.frameCount;
+
+  if (quitRequested_) {
+    ForEachRunning(*scene_, [&](Component& c) { Guard(c, "ApplicationQuit", [&] { c.ApplicationQuit(); }); });
+    Teardown();
+    quitted_ = true;
+    return false;
+  }
+  return true;
+}
+
+void Engine::SetApplicationPaused(bool paused) {
+  if (paused == appPaused_) return;
+  appPaused_ = paused;
+  Trace("background", {{"value", paused}});
+  ForEachRunning(*scene_, [&](Component& c) { Guard(c, "ApplicationPaused", [&] { c.ApplicationPaused(paused); }); });
+}
+
+void Engine::Quit() { quitRequested_ = true; }
+
+void Engine::Teardown() {
+  scene_->Clear(false);
+  tasks_->Clear();
+}
+
+}  // namespace engine

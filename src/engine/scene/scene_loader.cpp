@@ -1,0 +1,258 @@
+#include "engine/scene/scene_loader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "engine/engine.h"
+#include "engine/scene/template.h"
+#include "engine/settings/json_settings.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+
+json ReadJsonFile(const std::string& fullPath, const std::string& shownPath) {
+  std::ifstream in(fullPath);
+  if (!in) throw InvalidOperationError(shownPath + ": cannot open file");
+  try {
+    return json::parse(in);
+  } catch (const json::parse_error& e) {
+    throw InvalidOperationError(shownPath + ": not valid JSON (" + e.what() + ")");
+  }
+}
+
+bool IsComment(const std::string& key) { return key.rfind("//", 0) == 0; }
+
+struct Builder {
+  Scene& scene;
+  std::vector<PendingRef> refs;
+
+  [[noreturn]] static void Fail(const std::string& file, const std::string& pointer, const std::string& what) {
+    throw InvalidOperationError(file + ": " + (pointer.empty() ? "/" : pointer) + ": " + what);
+  }
+
+  static float Number(const json& j, const std::string& file, const std::string& pointer) {
+    if (!j.is_number()) Fail(file, pointer, "expected a number");
+    return j.get<float>();
+  }
+
+  static Vec3 Vector(const json& j, const std::string& file, const std::string& pointer, float z) {
+    if (!j.is_array() || j.size() < 2 || j.size() > 3) Fail(file, pointer, "expected [x, y] or [x, y, z]");
+    return {Number(j[0], file, pointer + "/0"), Number(j[1], file, pointer + "/1"),
+            j.size() == 3 ? Number(j[2], file, pointer + "/2") : z};
+  }
+
+  // Applies the transform and flags an object entry gives.
+  static void ApplyCommon(GameObject& o, const json& j, const std::string& file, const std::string& pointer) {
+    if (auto it = j.find("name"); it != j.end()) {
+      if (!it->is_string()) Fail(file, pointer + "/name", "expected a string");
+      o.SetName(it->get<std::string>());
+    }
+    if (auto it = j.find("active"); it != j.end()) {
+      if (!it->is_boolean()) Fail(file, pointer + "/active", "expected true or false");
+      o.SetActive(it->get<bool>());
+    }
+    if (auto it = j.find("persistent"); it != j.end()) {
+      if (!it->is_boolean()) Fail(file, pointer + "/persistent", "expected true or false");
+      o.persistent = it->get<bool>();
+    }
+    if (auto it = j.find("position"); it != j.end()) o.localPosition = Vector(*it, file, pointer + "/position", 0);
+    if (auto it = j.find("rotation"); it != j.end()) o.localRotation = Number(*it, file, pointer + "/rotation");
+    if (auto it = j.find("scale"); it != j.end()) o.localScale = Vector(*it, file, pointer + "/scale", 1);
+  }
+
+  GameObject& Build(const json& j, const std::string& file, const std::string& pointer, GameObject* parent,
+                    GameObject* scope) {
+    if (!j.is_object()) Fail(file, pointer, "expected an object");
+    if (auto it = j.find("template"); it != j.end()) {
+      for (auto k = j.begin(); k != j.end(); ++k) {
+        static const char* allowed[] = {"template", "name", "active", "persistent", "position", "rotation", "scale"};
+        bool ok = IsComment(k.key());
+        for (const char* a : allowed) ok = ok || k.key() == a;
+        if (!ok) Fail(file, pointer + "/" + k.key(), "unknown field \"" + k.key() + "\" for a template copy");
+      }
+      if (!it->is_string()) Fail(file, pointer + "/template", "expected a template path");
+      std::shared_ptr<Template> tmpl;
+      try {
+        tmpl = scene.engine().assets().Load<Template>(it->get<std::string>());
+      } catch (const InvalidOperationError& e) {
+        Fail(file, pointer + "/template", e.what());
+      }
+      GameObject& o = Build(tmpl->data(), tmpl->path(), "", parent, nullptr);
+      ApplyCommon(o, j, file, pointer);
+      return o;
+    }
+    static const char* allowed[] = {"name", "active", "persistent", "position", "rotation",
+                                    "scale", "components", "children"};
+    for (auto k = j.begin(); k != j.end(); ++k) {
+      bool ok = IsComment(k.key());
+      for (const char* a : allowed) ok = ok || k.key() == a;
+      if (!ok) Fail(file, pointer + "/" + k.key(), "unknown field \"" + k.key() + "\"");
+    }
+    GameObject& o = scene.CreateObject("", parent);
+    if (!scope) scope = &o;
+    ApplyCommon(o, j, file, pointer);
+    if (auto it = j.find("components"); it != j.end()) {
+      if (!it->is_array()) Fail(file, pointer + "/components", "expected an array");
+      for (std::size_t i = 0; i < it->size(); ++i) {
+        const json& cj = (*it)[i];
+        const std::string cp = pointer + "/components/" + std::to_string(i);
+        if (!cj.is_object()) Fail(file, cp, "expected an object");
+        auto type = cj.find("type");
+        if (type == cj.end() || !type->is_string()) Fail(file, cp + "/type", "expected a component type name");
+        const std::string typeName = type->get<std::string>();
+        auto c = scene.engine().registry().Create(typeName);
+        if (!c) Fail(file, cp + "/type", "unknown component type \"" + typeName + "\"");
+        Component& added = o.AddComponent(std::move(c), typeName);
+        json settings = cj;
+        for (auto k = cj.begin(); k != cj.end(); ++k)
+          if (IsComment(k.key())) settings.erase(k.key());
+        ReadSettings(added, settings, file, cp, &scene.engine().assets(), &refs, scope);
+      }
+    }
+    if (auto it = j.find("children"); it != j.end()) {
+      if (!it->is_array()) Fail(file, pointer + "/children", "expected an array");
+      for (std::size_t i = 0; i < it->size(); ++i)
+        Build((*it)[i], file, pointer + "/children/" + std::to_string(i), &o, scope);
+    }
+    return o;
+  }
+
+  void ResolveRefs() {
+    for (PendingRef& r : refs) {
+      GameObject* target = nullptr;
+      if (r.scope) {
+        if (r.target == "." || r.target == r.scope->name()) target = r.scope;
+        else target = r.scope->FindChild(r.target);
+      }
+      if (!target) target = scene.Find(r.target);
+      if (!target) throw InvalidOperationError(r.where + ": no scene object \"" + r.target + "\"");
+      if (!r.slot.assign(r.slot.ref, target))
+        throw InvalidOperationError(r.where + ": \"" + r.target + "\" has no component of the wanted type");
+    }
+    refs.clear();
+  }
+};
+
+void ApplyOverride(Scene& scene, const SettingOverride& o, std::vector<PendingRef>& refs) {
+  const std::string where = "--set " + o.objectPath + "/" + o.componentType + "." + o.field;
+  GameObject* target = scene.Find(o.objectPath);
+  if (!target) throw InvalidOperationError(where + ": no scene object \"" + o.objectPath + "\"");
+  Component* comp = nullptr;
+  for (auto& c : target->components())
+    if (c->TypeName() == o.componentType) {
+      comp = c.get();
+      break;
+    }
+  if (!comp) throw InvalidOperationError(where + ": \"" + o.objectPath + "\" has no " + o.componentType);
+  json value;
+  try {
+    value = json::parse(o.json);
+  } catch (const json::parse_error&) {
+    throw InvalidOperationError(where + ": the value is not valid JSON: " + o.json);
+  }
+  json object = json::object();
+  object[o.field] = value;
+  ReadSettings(*comp, object, "--set", "/" + o.objectPath + "/" + o.componentType, &scene.engine().assets(), &refs,
+               nullptr);
+}
+
+}  // namespace
+
+// A copy that failed half way is taken out again, unwoken.
+void SceneLoader::DropSince(Scene& scene, std::size_t count) {
+  for (std::size_t i = count; i < scene.objects_.size(); ++i) {
+    GameObject& o = *scene.objects_[i];
+    o.life()->alive = false;
+    for (auto& c : o.components()) c->life()->alive = false;
+  }
+  if (--scene.building_ <= 0) {
+    scene.building_ = 0;
+    scene.pendingWake_.erase(std::remove_if(scene.pendingWake_.begin(), scene.pendingWake_.end(),
+                                            [](const Ref<Component>& r) { return !r; }),
+                             scene.pendingWake_.end());
+    // Objects that were not part of the failed copy still wake.
+    scene.building_ = 1;
+    scene.EndBuild();
+  }
+  // Unlink and free now, without Destroyed calls: nothing woke.
+  for (std::size_t i = count; i < scene.objects_.size(); ++i) {
+    GameObject& o = *scene.objects_[i];
+    if (o.parent_ && !o.parent_->IsDestroyed()) {
+      auto& sib = o.parent_->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
+    }
+    o.components_.clear();
+  }
+  scene.objects_.resize(count);
+}
+
+SettingOverride SettingOverride::Parse(const std::string& text) {
+  const auto eq = text.find('=');
+  const std::string lhs = text.substr(0, eq);
+  const auto dot = lhs.rfind('.');
+  const auto slash = lhs.rfind('/', dot);
+  if (eq == std::string::npos || dot == std::string::npos || slash == std::string::npos || slash == 0 ||
+      dot <= slash + 1 || dot + 1 >= lhs.size())
+    throw InvalidOperationError("--set " + text + ": expected OBJECT/Component.field=JSON");
+  return SettingOverride{lhs.substr(0, slash), lhs.substr(slash + 1, dot - slash - 1), lhs.substr(dot + 1),
+                         text.substr(eq + 1)};
+}
+
+void SceneLoader::LoadScene(Scene& scene, const std::string& path, const std::vector<SettingOverride>& overrides) {
+  const json j = ReadJsonFile(scene.engine().assets().FullPath(path), path);
+  if (!j.is_object()) throw InvalidOperationError(path + ": /: expected an object");
+  for (auto k = j.begin(); k != j.end(); ++k)
+    if (k.key() != "name" && k.key() != "objects" && !IsComment(k.key()))
+      throw InvalidOperationError(path + ": /" + k.key() + ": unknown field \"" + k.key() + "\"");
+  scene.name_ = j.value("name", path);
+  scene.path_ = path;
+  Builder b{scene, {}};
+  scene.BeginBuild();
+  const std::size_t before = scene.objects_.size();
+  try {
+    if (auto it = j.find("objects"); it != j.end()) {
+      if (!it->is_array()) Builder::Fail(path, "/objects", "expected an array");
+      for (std::size_t i = 0; i < it->size(); ++i)
+        b.Build((*it)[i], path, "/objects/" + std::to_string(i), nullptr, nullptr);
+    }
+    for (const SettingOverride& o : overrides) ApplyOverride(scene, o, b.refs);
+    b.ResolveRefs();
+  } catch (...) {
+    DropSince(scene, before);
+    throw;
+  }
+  scene.EndBuild();
+}
+
+GameObject& SceneLoader::Instantiate(Scene& scene, const Template& tmpl, Vec3 position, float rotation,
+                                     GameObject* parent) {
+  Builder b{scene, {}};
+  scene.BeginBuild();
+  const std::size_t before = scene.objects_.size();
+  GameObject* root = nullptr;
+  try {
+    root = &b.Build(tmpl.data(), tmpl.path(), "", parent, nullptr);
+    root->SetPosition(position);
+    root->localRotation = rotation - (parent ? parent->Rotation() : 0.0f);
+    b.ResolveRefs();
+  } catch (...) {
+    DropSince(scene, before);
+    throw;
+  }
+  scene.EndBuild();
+  return *root;
+}
+
+std::shared_ptr<Template> Template::Load(AssetCache& cache, const std::string& path) {
+  auto data = std::make_shared<const json>(ReadJsonFile(cache.FullPath(path), path));
+  if (!data->is_object()) throw InvalidOperationError(path + ": /: expected an object");
+  return std::make_shared<Template>(path, std::move(data));
+}
+
+std::string Template::Name() const { return data_->value("name", std::string()); }
+
+}  // namespace engine

@@ -1,0 +1,122 @@
+#include "game/player/jump_controller.h"
+
+#include "game/creatures/i_player_animator.h"
+#include "game/device/quorvel_controller.h"
+#include "game/flow/game_state.h"
+
+namespace game {
+
+void JumpController::VisitSettings(engine::SettingsVisitor& v) {
+  v("jumpSettings", jumpSettings);
+  v("gravity", gravity);
+  v("minY", minY);
+  v("jumpSound", jumpSound);
+  v("doubleJumpSound", doubleJumpSound);
+  v("hoverSound", hoverSound);
+  v("doubleJumpPoof", doubleJumpPoof);
+}
+
+void JumpController::Start() {
+  verticalSpeed = 0;
+  hoverTimeRemaining = 0;
+  phase_ = JumpPhase::Idle;
+  hasNextJumpSettings = false;
+  gameState_ = scene().FindObjectOfType<GameState>();
+  audioSource_ = GetComponent<engine::AudioSource>();
+  animator_ = GetComponent<IPlayerAnimator>();
+  squeezeDetector_ = engine::MakeRef(scene().FindObjectOfType<QuorvelController>());
+  if (squeezeDetector_) squeezeDetector_->Initialize();
+}
+
+void JumpController::MergeJumpSettings(JumpSettings& target, const JumpSettings& source) {
+  if (source.jumpSpeed >= 0) target.jumpSpeed = source.jumpSpeed;
+  if (source.hoverTime >= 0) target.hoverTime = source.hoverTime;
+  if (source.jumpType != JumpType::Unknown) target.jumpType = source.jumpType;
+}
+
+void JumpController::SetNextJumpSettings(JumpSettingsRef settings) {
+  nextJumpSettings = std::move(settings);
+  hasNextJumpSettings = true;
+}
+
+void JumpController::PlaySound(const engine::Asset<engine::SoundClip>& clip) {
+  if (!clip || !audioSource_) return;
+  audioSource_->clip = clip;
+  if (audioSource_->enabled) audioSource_->Play();
+}
+
+void JumpController::DoJump() {
+  if (phase_ == JumpPhase::Idle) {
+    gameState_->IncrementTimesJumped();
+    phase_ = JumpPhase::Up;
+    verticalSpeed = jumpSettings->jumpSpeed;
+    animator_->StartJump();
+    PlaySound(jumpSound);
+    if (squeezeDetector_) squeezeDetector_->StartJump();
+  } else if (jumpSettings->jumpType == JumpType::Double && !doubleJumped_) {
+    gameState_->IncrementTimesDoubleJumped();
+    if (doubleJumpPoof) {
+      doubleJumpPoof->Clear();
+      doubleJumpPoof->Play();
+    }
+    phase_ = JumpPhase::Up;
+    doubleJumped_ = true;
+    verticalSpeed = jumpSettings->jumpSpeed;
+    animator_->StartDoubleJump();
+    PlaySound(doubleJumpSound);
+    if (squeezeDetector_) squeezeDetector_->StartDoubleJump();
+  } else if (jumpSettings->hoverTime > 0 && !hovered_) {
+    gameState_->IncrementTimesFlew();
+    phase_ = JumpPhase::Hover;
+    hovered_ = true;
+    verticalSpeed = 0;
+    hoverTimeRemaining = jumpSettings->hoverTime;
+    animator_->StartFly();
+    PlaySound(hoverSound);
+    if (squeezeDetector_) squeezeDetector_->StartFly();
+  }
+}
+
+void JumpController::Update() {
+  const float dt = time().deltaTime;
+  if (phase_ == JumpPhase::Idle && hasNextJumpSettings) {
+    MergeJumpSettings(*jumpSettings, *nextJumpSettings);
+    hasNextJumpSettings = false;
+  }
+  engine::Vec3 p = gameObject().Position();
+  switch (phase_) {
+    case JumpPhase::Up:
+      p.y += verticalSpeed * dt;
+      verticalSpeed += gravity * dt;
+      if (verticalSpeed <= 0) {
+        phase_ = JumpPhase::Down;
+        verticalSpeed = 0;
+        animator_->StartFall();
+      }
+      break;
+    case JumpPhase::Hover:
+      hoverTimeRemaining -= dt;
+      if (hoverTimeRemaining <= 0) {
+        phase_ = JumpPhase::Down;
+        animator_->StartFall();
+      }
+      break;
+    case JumpPhase::Down:
+      p.y += verticalSpeed * dt;
+      verticalSpeed += gravity * dt;
+      if (p.y < minY) {
+        phase_ = JumpPhase::Idle;
+        verticalSpeed = 0;
+        animator_->StartLand();
+        doubleJumped_ = false;
+        hovered_ = false;
+        p.y = minY;
+      }
+      break;
+    case JumpPhase::Idle:
+      break;
+  }
+  gameObject().SetPosition({p.x, p.y, 0});
+}
+
+}  // namespace game

@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/audio/audio_source.h"
+#include "engine/engine.h"
+#include "engine/render/particle_effect.h"
+#include "game/player/jump_settings.h"
+
+namespace game {
+
+class GameState;
+class IPlayerAnimator;
+class QuorvelController;
+
+enum class JumpPhase : std::int32_t { Idle = 0, Up = 1, Hover = 2, Down = 3 };
+
+// Moves the player's creature up and down. DoJump is the game's one control command:
+// a jump from the ground, a double jump or a hover, by phase and settings.
+//
+//   Idle  --DoJump-->                                  Up    (jump)
+//   Up/Hover/Down --DoJump, Double, not yet doubled--> Up    (double jump)
+//   Up/Down --DoJump, hover time > 0, not yet hovered--> Hover
+//   Up    --speed reaches 0 or less-->                 Down
+//   Hover --timer runs out-->                          Down
+//   Down  --y below minY-->                            Idle  (land)
+class JumpController : public engine::Component {
+ public:
+  JumpSettingsRef jumpSettings = std::make_shared<JumpSettings>();
+  JumpSettingsRef nextJumpSettings;
+  bool hasNextJumpSettings = false;
+  float gravity = -9.81f;
+  float minY = -3.0f;
+  engine::Asset<engine::SoundClip> jumpSound;
+  engine::Asset<engine::SoundClip> doubleJumpSound;
+  engine::Asset<engine::SoundClip> hoverSound;
+  engine::Ref<engine::ParticleEffect> doubleJumpPoof;
+  float verticalSpeed = 0;
+  float hoverTimeRemaining = 0;
+
+  void VisitSettings(engine::SettingsVisitor& v) override;
+  void Start() override;
+  void Update() override;
+
+  void DoJump();
+  void SetNextJumpSettings(JumpSettingsRef settings);
+  static void MergeJumpSettings(JumpSettings& target, const JumpSettings& source);
+
+  JumpPhase phase() const { return phase_; }
+  bool doubleJumped() const { return doubleJumped_; }
+  bool hovered() const { return hovered_; }
+
+ private:
+  void PlaySound(const engine::Asset<engine::SoundClip>& clip);
+
+  GameState* gameState_ = nullptr;
+  engine::AudioSource* audioSource_ = nullptr;
+  IPlayerAnimator* animator_ = nullptr;
+  engine::Ref<QuorvelController> squeezeDetector_;
+  JumpPhase phase_ = JumpPhase::Idle;
+  bool doubleJumped_ = false;
+  bool hovered_ = false;
+};
+
+}  // namespace game
