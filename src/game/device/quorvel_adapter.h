@@ -1,0 +1,113 @@
+#pragma once
+// The connection to the Quorvel device: its name and ids, the order of connecting,
+// subscribing and switching to real-time mode, the motor command, the forced disconnect
+// on pause and quit, and the two callback lists the rest of the game hears it through.
+//
+// Connection states (beside the link's own):
+//   NotInitialized, Failed --pending connect request, link idle--> Initializing
+//   Initializing --link failed--> Failed
+//   Initializing --link initialized (data-stream task starts)--> WaitingForData
+//   WaitingForData --first sample of exactly 20 bytes--> Initialized
+//   any --application paused or quitting--> NotInitialized
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/device/bluetooth_adapter.h"
+#include "game/device/quorvel_data.h"
+
+namespace game {
+
+enum class QuorvelState : std::int32_t {
+  NotInitialized = 0,
+  Initializing = 1,
+  WaitingForData = 2,
+  Initialized = 3,
+  Failed = 4,
+};
+inline std::span<const char* const> EnumNames(QuorvelState) {
+  static constexpr const char* names[] = {"NotInitialized", "Initializing", "WaitingForData", "Initialized",
+                                          "Failed"};
+  return names;
+}
+const char* ToString(QuorvelState state);
+
+// Receives each motor speed sent, already clamped to 0..100.
+using MotorSpeedHandler = std::function<void(int)>;
+
+class QuorvelAdapter : public BluetoothAdapter {
+ public:
+  using QuorvelData = game::QuorvelData;
+  using QuorvelDataList = engine::CallbackList<const QuorvelData&>;
+  using MotorSpeedList = engine::CallbackList<int>;
+
+  QuorvelDataList quorvelDataSubscribers;
+  MotorSpeedList motorSpeedSubscribers;
+
+  // Settings.
+  std::string deviceName = "Quorvel2";
+  std::string infoServiceId = "{d973f2ed-b19e-11e2-9e96-0800200c9a66}";
+  std::string macAddressCharacteristicId = "{d973f2f4-b19e-11e2-9e96-0800200c9a66}";
+  std::string realtimeModeHex = "01AAAABBCC10";
+  std::string forceDisconnectHex = "FFFFFFFFFFFF";
+  std::string setMotorPrefixHex = "02AABBCCCC";
+  std::string dataServiceId = "{d973f2e5-b19e-11e2-9e96-0800200c9a66}";
+  std::string dataTxCharacteristicId = "{d973f2e6-b19e-11e2-9e96-0800200c9a66}";
+  // The scene's connect-at-start switch, and afterwards the pending connect request.
+  bool connectOnStart = false;
+
+  // The map handed to the link, built at start-up: the info service first.
+  ServicesMap servicesAndCharacteristics;
+
+  void VisitSettings(engine::SettingsVisitor& v) override;
+  void Start() override;
+  void Update() override;
+  void AfterUpdate() override;
+  void ApplicationPaused(bool paused) override;
+  void ApplicationQuit() override;
+
+  // Asks for a connection; it starts at the next per-frame step.
+  void Connect();
+  QuorvelState quorvelState() const { return quorvelState_; }
+  bool IsQuorvelInitialized() const { return IsInitialized() && quorvelState_ == QuorvelState::Initialized; }
+  // Sets the vibration motor's speed (clamped to 0..100); nothing happens while the link is down.
+  void SetMotorSpeed(int speed);
+
+  [[nodiscard]] QuorvelDataList::Subscription SubscribeQuorvelData(QuorvelDataHandler handler) {
+    return quorvelDataSubscribers.Subscribe(std::move(handler));
+  }
+  void UnsubscribeQuorvelData(QuorvelDataList::Subscription& s) { s.Release(); }
+  [[nodiscard]] MotorSpeedList::Subscription SubscribeMotorSpeed(MotorSpeedHandler handler) {
+    return motorSpeedSubscribers.Subscribe(std::move(handler));
+  }
+  void UnsubscribeMotorSpeed(MotorSpeedList::Subscription& s) { s.Release(); }
+
+  static QuorvelData ConvertBytesToQuorvelData(const std::uint8_t* bytes, std::int32_t length) {
+    return quorvel_wire::DecodeSample(bytes, length);
+  }
+  static std::vector<std::uint8_t> ConvertHexStringToBytes(const std::string& hex) {
+    return quorvel_wire::HexToBytes(hex);
+  }
+
+  // The link's receiver for the data characteristic: one call per notification. Public so
+  // that tests and benchmarks can feed it bytes directly.
+  void OnDataReceived(const std::uint8_t* data, std::int32_t length);
+
+ private:
+  void WriteCommand(const std::string& service, const std::string& characteristic, const std::string& hex,
+                    bool force);
+  void Write(const std::string& service, const std::string& characteristic, std::span<const std::uint8_t> bytes,
+             bool force);
+  void ForceDisconnect();
+  engine::Task DataStreamTask();
+  void SetQuorvelState(QuorvelState next);
+  // Traces a change of the link's state seen since the last look.
+  void NoteLinkState();
+
+  QuorvelState quorvelState_ = QuorvelState::NotInitialized;
+  BluetoothState tracedLinkState_ = BluetoothState::NotInitialized;
+};
+
+}  // namespace game
