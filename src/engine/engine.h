@@ -1,6 +1,9 @@
 #pragma once
 // The engine's front door: one include for components.
 #include <functional>
+#include <initializer_list>
+#include <span>
+#include <string_view>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,22 +37,26 @@ struct EngineConfig {
 
 // Trace of what happened, for the headless runner and tests: one record per event,
 // with a type and a few named values. Set Engine::traceSink to receive them.
+// Building a record allocates nothing (string values are views, valid during the call),
+// so per-frame code may trace freely.
 struct TraceField {
   const char* name;
   enum class Kind { Int, Float, Bool, String } kind;
   long long i = 0;
   double f = 0;
-  std::string s;
+  std::string_view s;
   TraceField(const char* n, int v) : name(n), kind(Kind::Int), i(v) {}
   TraceField(const char* n, long v) : name(n), kind(Kind::Int), i(v) {}
   TraceField(const char* n, long long v) : name(n), kind(Kind::Int), i(v) {}
+  TraceField(const char* n, unsigned v) : name(n), kind(Kind::Int), i(v) {}
   TraceField(const char* n, double v) : name(n), kind(Kind::Float), f(v) {}
   TraceField(const char* n, float v) : name(n), kind(Kind::Float), f(v) {}
   TraceField(const char* n, bool v) : name(n), kind(Kind::Bool), i(v) {}
-  TraceField(const char* n, std::string v) : name(n), kind(Kind::String), s(std::move(v)) {}
+  TraceField(const char* n, const std::string& v) : name(n), kind(Kind::String), s(v) {}
+  TraceField(const char* n, std::string_view v) : name(n), kind(Kind::String), s(v) {}
   TraceField(const char* n, const char* v) : name(n), kind(Kind::String), s(v) {}
 };
-using TraceSink = std::function<void(const char* type, const std::vector<TraceField>& fields)>;
+using TraceSink = std::function<void(const char* type, std::span<const TraceField> fields)>;
 
 // The engine: scene, clocks, input, tasks, assets, settings store and the frame.
 class Engine {
@@ -120,8 +127,8 @@ class Engine {
   // Trace output; nothing is built when no sink is set.
   TraceSink traceSink;
   bool Tracing() const { return static_cast<bool>(traceSink); }
-  void Trace(const char* type, const std::vector<TraceField>& fields) {
-    if (traceSink) traceSink(type, fields);
+  void Trace(const char* type, std::initializer_list<TraceField> fields) {
+    if (traceSink) traceSink(type, std::span<const TraceField>(fields.begin(), fields.size()));
   }
 
   TaskScheduler& tasks() { return *tasks_; }

@@ -1,0 +1,45 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "app/script.h"
+#include "engine/input/input.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+// Plays a script into the engine, frame by frame. A bad script (unknown action,
+// wrong value) is refused as a whole when it is loaded, naming the file and step.
+class ScriptRunner {
+ public:
+  explicit ScriptRunner(const ScriptActions& extra);
+  ~ScriptRunner();
+  void Load(const std::string& path);
+  void Parse(const nlohmann::json& script, const std::string& path);
+  // The frame of the last step; -1 without steps.
+  long LastFrame() const;
+
+  void BeforeUpdate(engine::Engine& engine, long frame);
+  void AfterRender(engine::Engine& engine);
+
+ private:
+  struct Step {
+    long frame = 0;
+    std::string action;
+    std::shared_ptr<nlohmann::json> value;
+    std::string where;
+  };
+  const ScriptActions* extra_;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  std::vector<engine::Key> releaseNext_;
+  std::vector<std::string> screenshots_;
+};
+
+}  // namespace app
