@@ -1,0 +1,36 @@
+#include "game/creatures/npc.h"
+
+#include "game/player/player.h"
+
+namespace game {
+
+void Npc::Start() {
+  player_ = engine::MakeRef(scene().FindObjectOfType<Player>());
+  alive_ = true;
+}
+
+bool Npc::IsEdible() const { return game::IsEdible(player_->combinationType, combinationType); }
+
+void Npc::BeEaten() {
+  alive_ = false;
+  if (!eatingPoof) return;
+  eatingPoof->Play();
+  if (!beEatenDelegates.Empty()) beEatenDelegates.Invoke();
+}
+
+void Npc::Update() {
+  if (alive_) {
+    if (IsEdible()) {
+      if (inedibleCloud->IsPlaying()) inedibleCloud->Stop();
+    } else if (!inedibleCloud->IsPlaying()) {
+      inedibleCloud->Play();
+    }
+    return;
+  }
+  if (inedibleCloud && inedibleCloud->IsPlaying()) inedibleCloud->Stop();
+  if (!eatingPoof || !eatingPoof->IsAlive()) {
+    scene().Destroy(gameObject());
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,52 @@
+#pragma once
+// A walking creature: its look, whether it is still alive, whether the player may eat
+// it (its inedible cloud shows when not) and its eaten effect.
+#include <functional>
+
+#include "engine/engine.h"
+#include "engine/render/particle_effect.h"
+#include "game/creatures/combination_type.h"
+
+namespace game {
+
+class Player;
+
+using BeEatenDelegate = std::function<void()>;
+using BeEatenEvent = engine::CallbackList<>;
+using BeEatenSubscription = BeEatenEvent::Subscription;
+
+class Npc : public engine::Component {
+ public:
+  CombinationType combinationType;
+  engine::Ref<engine::ParticleEffect> eatingPoof;     // may be absent
+  engine::Ref<engine::ParticleEffect> inedibleCloud;  // required
+
+  void VisitSettings(engine::SettingsVisitor& v) override {
+    v("combinationType", combinationType);
+    v("eatingPoof", eatingPoof);
+    v("inedibleCloud", inedibleCloud);
+  }
+  void Start() override;
+  void Update() override;
+
+  // Marks the creature eaten and plays its poof; it is removed once the poof is over.
+  void BeEaten();
+  // Whether the player's current look matches this creature's.
+  bool IsEdible() const;
+  // True from start until eaten.
+  bool alive() const { return alive_; }
+
+  static bool MatchCombinationTypes(const CombinationType& a, const CombinationType& b, bool ignoreColor) {
+    return game::MatchCombinationTypes(a, b, ignoreColor);
+  }
+
+  [[nodiscard]] BeEatenSubscription SubscribeBeEaten(BeEatenDelegate d) { return beEatenDelegates.Subscribe(std::move(d)); }
+  void UnsubscribeBeEaten(BeEatenSubscription& s) { s.Release(); }
+  BeEatenEvent beEatenDelegates;
+
+ private:
+  engine::Ref<Player> player_;
+  bool alive_ = false;
+};
+
+}  // namespace game

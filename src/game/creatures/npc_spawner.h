@@ -1,0 +1,38 @@
+#pragma once
+// Makes creatures at the spawn point at random intervals once the tutorial is over,
+// each from a template chosen by weight. Every creature is a child of the spawner.
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/scene/template.h"
+#include "game/world/distributions.h"
+#include "game/world/weighted.h"
+
+namespace game {
+
+class GameState;
+
+using NpcOption = WeightedOption<engine::Asset<engine::Template>>;
+
+class NpcSpawner : public engine::Component {
+ public:
+  std::vector<NpcOption> npcOptions;  // progress stages replace it as a whole
+  MinMaxFloat spawnPeriod{5.0f, 5.0f};  // seconds of game time between timed spawns
+  float spawnTimer = 1.0f;  // seconds of game time left until the next timed spawn
+
+  void VisitSettings(engine::SettingsVisitor& v) override {
+    v("npcOptions", npcOptions);
+    v("spawnPeriod", spawnPeriod);
+  }
+  void Start() override;
+  void Update() override;
+
+  // Makes one creature from the template at the spawn point, as a child of the spawner.
+  engine::GameObject& Spawn(const engine::Template& creature);
+
+ private:
+  void SpawnRandom();
+  engine::Ref<GameState> gameState_;
+};
+
+}  // namespace game

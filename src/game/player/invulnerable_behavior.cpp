@@ -1,0 +1,63 @@
+#include "game/player/invulnerable_behavior.h"
+
+#include <algorithm>
+
+#include "game/flow/game_state.h"
+
+namespace game {
+
+void InvulnerableBehavior::Start() {
+  downward = true;
+  invulnerableTimeRemaining = 0;
+  alphaTimeRemaining = downwardTime;
+  gameState_ = engine::MakeRef(scene().FindObjectOfType<GameState>());
+  std::vector<engine::SpriteRenderer*> found;
+  gameObject().GetComponentsInChildren(found);
+  sprites_.clear();
+  for (auto* s : found) sprites_.push_back(engine::MakeRef(s));
+}
+
+void InvulnerableBehavior::BecomeInvulnerable() {
+  if (invulnerableTimeRemaining <= 0) {
+    downward = true;
+    alphaTimeRemaining = downwardTime;
+  }
+  invulnerableTimeRemaining = invulnerableTime;
+}
+
+void InvulnerableBehavior::AfterUpdate() {
+  if (gameState_->paused() || gameState_->gameOver()) {
+    SetAlpha(1.0f);
+    return;
+  }
+  if (invulnerableTimeRemaining <= 0) return;
+  const float dt = time().deltaTime;
+  invulnerableTimeRemaining -= dt;
+  if (invulnerableTimeRemaining <= 0) {
+    SetAlpha(1.0f);
+    return;
+  }
+  alphaTimeRemaining -= dt;
+  float alpha;
+  if (alphaTimeRemaining <= 0) {
+    alpha = downward ? downAlpha : upAlpha;
+    downward = !downward;
+    alphaTimeRemaining = downward ? downwardTime : upwardTime;
+  } else {
+    const float t = std::clamp(alphaTimeRemaining / (downward ? downwardTime : upwardTime), 0.0f, 1.0f);
+    const float start = downward ? upAlpha : downAlpha;
+    const float end = downward ? downAlpha : upAlpha;
+    alpha = end * (1 - t) + start * t;
+  }
+  SetAlpha(alpha);
+}
+
+void InvulnerableBehavior::SetAlpha(float alpha) {
+  for (auto& ref : sprites_) {
+    engine::SpriteRenderer* sprite = ref.Get();
+    if (!sprite || sprite->color.a < animationAlphaThreshold) continue;
+    sprite->color.a = alpha;
+  }
+}
+
+}  // namespace game

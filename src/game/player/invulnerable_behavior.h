@@ -1,0 +1,47 @@
+#pragma once
+// Keeps the player invulnerable for a while after a hit, blinking meanwhile.
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/render/sprite_renderer.h"
+
+namespace game {
+
+class GameState;
+
+class InvulnerableBehavior : public engine::Component {
+ public:
+  // Seconds of scaled game time, and alphas from 0 to 1.
+  float invulnerableTime = 2.0f;
+  float invulnerableTimeRemaining = 0;
+  float downwardTime = 0.25f;
+  float upwardTime = 0.25f;
+  float upAlpha = 1.0f;
+  float downAlpha = 0.25f;
+  bool downward = true;
+  float alphaTimeRemaining = 0.25f;
+  float animationAlphaThreshold = 0.9f;  // parts fainter than this are hidden ones: left alone
+
+  void VisitSettings(engine::SettingsVisitor& v) override {
+    v("invulnerableTime", invulnerableTime);
+    v("downwardTime", downwardTime);
+    v("upwardTime", upwardTime);
+    v("upAlpha", upAlpha);
+    v("downAlpha", downAlpha);
+    v("animationAlphaThreshold", animationAlphaThreshold);
+  }
+  void Start() override;
+  // After every per-frame step, so after the animation has set the parts' colours.
+  void AfterUpdate() override;
+
+  bool IsInvulnerable() const { return invulnerableTimeRemaining > 0; }
+  void BecomeInvulnerable();
+
+ private:
+  void SetAlpha(float alpha);
+
+  engine::Ref<GameState> gameState_;
+  std::vector<engine::Ref<engine::SpriteRenderer>> sprites_;
+};
+
+}  // namespace game

@@ -1,0 +1,43 @@
+#pragma once
+// The player's rules: an edible creature is eaten (it counts, the player takes its look,
+// and the look decides the next jump); any other costs a life unless the player is
+// still invulnerable from an earlier hit.
+#include "engine/audio/audio_source.h"
+#include "engine/engine.h"
+#include "game/creatures/combination_type.h"
+
+namespace game {
+
+class CombinationsToJumps;
+class GameState;
+class IPlayerAnimator;
+class InvulnerableBehavior;
+class JumpController;
+class Npc;
+class QuorvelController;
+
+class Player : public engine::Component {
+ public:
+  CombinationType combinationType;  // the start look, later the last eaten one
+  engine::Asset<engine::SoundClip> painSound;
+
+  void VisitSettings(engine::SettingsVisitor& v) override {
+    v("combinationType", combinationType);
+    v("painSound", painSound);
+  }
+  void Start() override;
+
+  void EatNpc(Npc& npc);
+  void CannotEatNpc(Npc& npc);
+
+ private:
+  engine::Ref<GameState> gameState_;
+  IPlayerAnimator* animator_ = nullptr;
+  engine::Ref<InvulnerableBehavior> invulnerability_;
+  engine::Ref<JumpController> jumpController_;
+  engine::Ref<CombinationsToJumps> jumpTable_;
+  engine::Ref<QuorvelController> squeezeDetector_;
+  engine::Ref<engine::AudioSource> audioSource_;
+};
+
+}  // namespace game
