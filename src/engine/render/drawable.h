@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -8,22 +9,37 @@
 namespace engine {
 
 class Sprite;
+class Text;
 
-// One textured or flat-coloured quad in world units, as the renderer draws it.
+// One textured or flat-coloured quad, as the renderer draws it.
+//
+// World quads (the default) are in world units, +y up, seen through the camera.
+// Screen quads (`screen` true, the user interface) are in pixels of the frame, +y up,
+// measured from the point `anchor` of the frame ((0,0) bottom-left, (1,1) top-right),
+// and are drawn after every world quad.
 struct DrawQuad {
   std::shared_ptr<Sprite> sprite;  // null: a flat shape in `color`
   enum class Shape { Rect, Circle } shape = Shape::Rect;
-  Vec2 center;                     // world position
-  Vec2 size{1, 1};                 // world units, after scale
+  Vec2 center;                     // world position, or pixels from the anchor
+  Vec2 size{1, 1};                 // world units after scale, or pixels
   float rotation = 0;              // degrees, counter-clockwise
   Color color;                     // multiplies the sprite; alpha included
   bool flipX = false;
+  bool flipY = false;
   int order = 0;                   // drawing order: lower first
+  bool screen = false;
+  Vec2 anchor;                     // screen quads only
+  const Text* text = nullptr;      // a text element, drawn from its rendered text (screen quads)
 };
 
-// A component that puts quads on the screen (sprite renderers, particle effects).
+inline std::span<const char* const> EnumNames(DrawQuad::Shape) {
+  static constexpr const char* names[] = {"rect", "circle"};
+  return names;
+}
+
+// A component that puts quads on the screen (sprite renderers, particle effects, text).
 // The renderer asks every enabled Drawable on a shown object, sorts the quads by
-// order (ties keep scene order) and draws them through the camera.
+// order (ties keep scene order), world quads before screen quads, and draws them.
 class Drawable : public Component {
  public:
   virtual void CollectQuads(std::vector<DrawQuad>& out) const = 0;

@@ -1,0 +1,230 @@
+#include "engine/platform/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/audio_source.h"
+#include "engine/audio/sdl_audio.h"
+#include "engine/core/error.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/render/sdl_draw.h"
+
+namespace engine {
+namespace {
+
+Key KeyOf(SDL_Keycode code) {
+  if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
+  if (code >= SDLK_0 && code <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (code - SDLK_0));
+  if (code >= SDLK_F1 && code <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
+  switch (code) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_RETURN: return Key::Return;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    default: return Key::Unknown;
+  }
+}
+
+class SdlPlatform : public Platform {
+ public:
+  explicit SdlPlatform(const SdlPlatformOptions& options) : options_(options) {
+    if (options.width <= 0 || options.height <= 0)
+      throw InvalidOperationError("Window size must be positive: " + std::to_string(options.width) + "x" +
+                                  std::to_string(options.height));
+    if (options.headless) {
+      // Headless means exactly this, whatever the environment asks for: the images then
+      // come out the same on every machine.
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+      SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+      throw InvalidOperationError(std::string("Cannot start SDL video: ") + SDL_GetError());
+    videoStarted_ = true;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                               options.height, options.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
+    if (!window_) Fail("Cannot open the window");
+    if (!options.headless) SDL_SetWindowMinimumSize(window_, 320, 180);
+    const Uint32 flags =
+        options.headless ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+    renderer_ = SDL_CreateRenderer(window_, -1, flags | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_ && !options.headless) {
+      Log(std::string("No accelerated renderer (") + SDL_GetError() + "); drawing in software");
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) Fail("Cannot make the renderer");
+    drawer_ = std::make_unique<SdlDrawer>(renderer_, options.width, options.height);
+    audio_ = std::make_unique<SdlAudio>(!options.headless, "headless run");
+    start_ = SDL_GetPerformanceCounter();
+  }
+
+  ~SdlPlatform() override { Close(); }
+
+  void PollEvents(Input& input, PlatformEvents& events) override {
+    const bool wasBackground = background_;
+    SDL_Event e;
+    // Always to the end: a loop that stops early hides the next event for one pass.
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          events.quit = true;
+          break;
+        case SDL_KEYDOWN:
+          if (!e.key.repeat) input.PressKey(KeyOf(e.key.keysym.sym));
+          break;
+        case SDL_KEYUP:
+          input.ReleaseKey(KeyOf(e.key.keysym.sym));
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION: {
+          const Vec2 p = OnFrame(e.tfinger.x, e.tfinger.y);
+          input.TouchDown(FingerId(e.tfinger.touchId, e.tfinger.fingerId), p.x, p.y);
+          break;
+        }
+        case SDL_FINGERUP:
+          if (const int id = ReleaseFinger(e.tfinger.touchId, e.tfinger.fingerId); id >= 0) input.TouchUp(id);
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) background_ = true;
+          if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+            background_ = false;
+          break;
+        case SDL_APP_WILLENTERBACKGROUND:
+          background_ = true;
+          break;
+        case SDL_APP_DIDENTERFOREGROUND:
+          background_ = false;
+          break;
+        default:
+          break;
+      }
+    }
+    // Only a change that still holds at the end of the pass is reported.
+    if (background_ != wasBackground) events.background = background_ ? 1 : 0;
+  }
+
+  void Render(Scene& scene) override {
+    SyncSceneAudio(scene);
+    drawer_->Draw(scene);
+    drawer_->Present();
+  }
+
+  bool SaveScreenshot(const std::string& path) override { return drawer_->SaveScreenshot(path); }
+
+  void Sleep(double seconds) override {
+    if (options_.fixedFrameLength > 0 || !(seconds > 0)) return;
+    SDL_Delay(static_cast<Uint32>(std::lround(std::min(seconds, 3600.0) * 1000.0)));
+  }
+
+  double Now() override {
+    return static_cast<double>(SDL_GetPerformanceCounter() - start_) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+  }
+
+  Audio& audio() override { return *audio_; }
+
+  void SetScreenSaverEnabled(bool enabled) override {
+    if (enabled)
+      SDL_EnableScreenSaver();
+    else
+      SDL_DisableScreenSaver();
+  }
+
+  std::string UserDataFolder() override {
+    if (!userFolderAsked_) {
+      userFolderAsked_ = true;
+      if (char* path = SDL_GetPrefPath("ChimeraChomp", "ChimeraChomp")) {
+        userFolder_ = path;
+        SDL_free(path);
+      } else {
+        Log(std::string("No per-user folder (") + SDL_GetError() + "); settings go to the working folder");
+      }
+    }
+    return userFolder_;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) {
+    const std::string message = what + ": " + SDL_GetError();
+    Close();
+    throw InvalidOperationError(message);
+  }
+
+  void Close() {
+    drawer_.reset();  // its textures go before their renderer
+    audio_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    videoStarted_ = false;
+  }
+
+  // A window position in 0..1 (SDL's, y down) as a position on the frame, +y up.
+  Vec2 OnFrame(float x, float y) const {
+    int ow = options_.width, oh = options_.height;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const SDL_Rect r = drawer_->FrameOnWindow();
+    const float fx = (x * static_cast<float>(ow) - static_cast<float>(r.x)) / static_cast<float>(std::max(1, r.w));
+    const float fy = (y * static_cast<float>(oh) - static_cast<float>(r.y)) / static_cast<float>(std::max(1, r.h));
+    return {Clamp01(fx), Clamp01(1.0f - fy)};
+  }
+
+  // SDL's finger ids are 64-bit and per device; the game gets small ones, reused
+  // once the finger is lifted, lowest free first. A finger first seen moving (it went
+  // down before the window had focus) counts as put down then.
+  int FingerId(SDL_TouchID device, SDL_FingerID finger) {
+    for (const Finger& f : fingers_)
+      if (f.device == device && f.finger == finger) return f.id;
+    int id = 0;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == id; })) ++id;
+    fingers_.push_back(Finger{device, finger, id});
+    return id;
+  }
+  int ReleaseFinger(SDL_TouchID device, SDL_FingerID finger) {
+    for (auto it = fingers_.begin(); it != fingers_.end(); ++it)
+      if (it->device == device && it->finger == finger) {
+        const int id = it->id;
+        fingers_.erase(it);
+        return id;
+      }
+    return -1;
+  }
+
+  struct Finger {
+    SDL_TouchID device;
+    SDL_FingerID finger;
+    int id;
+  };
+
+  SdlPlatformOptions options_;
+  bool videoStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlDrawer> drawer_;
+  std::unique_ptr<SdlAudio> audio_;
+  Uint64 start_ = 0;
+  bool background_ = false;
+  std::vector<Finger> fingers_;
+  bool userFolderAsked_ = false;
+  std::string userFolder_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateSdlPlatform(const SdlPlatformOptions& options) {
+  return std::make_unique<SdlPlatform>(options);
+}
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/platform/platform.h"
+
+namespace engine {
+
+struct SdlPlatformOptions {
+  // No window and no audio device: SDL's dummy video driver and its software renderer.
+  bool headless = false;
+  // The frame's size in pixels. A window may be resized; the frame keeps its shape, letterboxed.
+  int width = 1280;
+  int height = 720;
+  std::string title = "Chimera Chomp";
+  // > 0: frames have this fixed length, so Sleep returns at once (tests, headless runs).
+  double fixedFrameLength = 0;
+};
+
+// The platform on SDL2: window, renderer, events, audio device, per-user folder.
+// Touches are reported in 0..1 over the frame (not the window), +y up like the screen quads.
+// Throws InvalidOperationError when SDL cannot make the window or renderer.
+std::unique_ptr<Platform> CreateSdlPlatform(const SdlPlatformOptions& options);
+
+}  // namespace engine
