@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/callback_list.h"
+#include "game/device/virtual/virtual_command.h"
 
 namespace engine {
 class Engine;
@@ -24,15 +25,6 @@ RuntimePlatform CurrentRuntimePlatform();
 
 // Which back end the link drives.
 enum class BleBackendKind { None, Bridge, Central };
-
-// One command the virtual device took, in the order written.
-struct VirtualCommand {
-  enum class Kind { RealtimeMode, MotorSpeed, ForceDisconnect, Other };
-  Kind kind = Kind::Other;
-  int motorSpeed = -1;  // MotorSpeed: the speed byte as sent
-  double time = 0;      // the device's clock, seconds
-  std::vector<std::uint8_t> bytes;
-};
 
 // The game's handle on the virtual device, whichever form runs (in-process central or the
 // loaded library): the force levels it sends and what it was told.

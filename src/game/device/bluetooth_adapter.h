@@ -69,6 +69,9 @@ class ServicesMap {
     return nullptr;
   }
   bool Contains(const std::string& service) const { return Find(service) != nullptr; }
+  void Erase(const std::string& service) {
+    std::erase_if(entries_, [&](const Entry& e) { return e.first == service; });
+  }
   void Clear() { entries_.clear(); }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
@@ -98,6 +101,9 @@ class BluetoothAdapter : public engine::Component {
   float timeToWaitPerScan = 1.0f;
   // Wanted id, as written in the services map -> the id the platform reported for it.
   std::map<std::string, std::string> uuidMap;
+  // Called with the new state on every change of `state` made by the link (for the trace
+  // and the screen), synchronously, inside the operation or callback that changes it.
+  engine::CallbackList<BluetoothState> linkStateChangedDelegates;
 
   // Derived classes that declare settings call this first.
   void VisitSettings(engine::SettingsVisitor& v) override;

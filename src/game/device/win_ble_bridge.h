@@ -151,5 +151,11 @@ template <std::size_t N>
 void CopyUtf16(char16_t (&field)[N], std::u16string_view text) {
   CopyUtf16(field, N, text);
 }
+// The same from UTF-8, converting on the way (no allocation).
+void CopyUtf8ToUtf16(char16_t* field, std::size_t units, std::string_view utf8);
+template <std::size_t N>
+void CopyUtf8ToUtf16(char16_t (&field)[N], std::string_view utf8) {
+  CopyUtf8ToUtf16(field, N, utf8);
+}
 
 }  // namespace game

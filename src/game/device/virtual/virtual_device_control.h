@@ -1,0 +1,48 @@
+#pragma once
+// The game's handle on the virtual device in either of its forms.
+#include <memory>
+
+#include "game/device/ble_backends.h"
+#include "game/device/virtual/virtual_quorvel.h"
+
+namespace game {
+
+class WinBleBridge;
+
+// The in-process model behind the virtual central.
+class ModelDeviceControl : public VirtualDeviceControl {
+ public:
+  explicit ModelDeviceControl(std::shared_ptr<VirtualQuorvel> device) : device_(std::move(device)) {}
+  void SetForce(int fsr1, int fsr2) override { device_->SetForce(fsr1, fsr2); }
+  int MotorSpeed() const override { return device_->MotorSpeed(); }
+  std::vector<VirtualCommand> Commands() const override { return device_->Commands(); }
+  bool Connected() const override { return device_->Connected(); }
+  long SamplesSent() const override { return device_->SamplesSent(); }
+
+ private:
+  std::shared_ptr<VirtualQuorvel> device_;
+};
+
+// The model inside a loaded virtual bridge library, through its extra exports.
+class BridgeDeviceControl : public VirtualDeviceControl {
+ public:
+  // Null when the library is not the virtual device's (it lacks the extra exports).
+  static std::unique_ptr<BridgeDeviceControl> Find(const WinBleBridge& bridge);
+
+  void SetForce(int fsr1, int fsr2) override;
+  int MotorSpeed() const override;
+  std::vector<VirtualCommand> Commands() const override;
+  bool Connected() const override;
+  long SamplesSent() const override;
+
+ private:
+  BridgeDeviceControl() = default;
+  void (*setForce_)(std::int32_t, std::int32_t) = nullptr;
+  std::int32_t (*motorSpeed_)() = nullptr;
+  std::int32_t (*connected_)() = nullptr;
+  std::int64_t (*samplesSent_)() = nullptr;
+  std::int32_t (*commandCount_)() = nullptr;
+  std::int32_t (*commandAt_)(std::int32_t, std::uint8_t*, std::int32_t, double*) = nullptr;
+};
+
+}  // namespace game
