@@ -12,7 +12,27 @@ namespace app {
 using nlohmann::json;
 
 namespace {
-const char* const kBuiltIn[] = {"press", "keyDown", "keyUp", "touchDown", "touchUp", "background", "screenshot", "quit"};
+const char* const kBuiltIn[] = {"press",      "keyDown",    "keyUp", "touchDown", "touchUp",
+                                "background", "screenshot", "quit",  "call"};
+
+// "OBJECT/Component.Operation": an operation the component registered for UI controls.
+void Call(engine::Engine& engine, const std::string& text, const std::string& where) {
+  const auto dot = text.rfind('.');
+  const auto slash = text.rfind('/', dot);
+  if (dot == std::string::npos || slash == std::string::npos || slash == 0)
+    throw engine::InvalidOperationError(where + ": expected \"OBJECT/Component.Operation\"");
+  const std::string object = text.substr(0, slash), type = text.substr(slash + 1, dot - slash - 1);
+  const engine::Registry::Action* action = engine.registry().FindAction(type + "." + text.substr(dot + 1));
+  if (!action) throw engine::InvalidOperationError(where + ": " + type + " has no operation " + text.substr(dot + 1));
+  engine::GameObject* o = engine.scene().Find(object);
+  if (!o) throw engine::InvalidOperationError(where + ": no scene object \"" + object + "\"");
+  for (auto& c : o->components())
+    if (!c->IsDestroyed() && c->TypeName() == type) {
+      engine.Guard(*c, "call", [&] { (*action)(*c, {}); });
+      return;
+    }
+  throw engine::InvalidOperationError(where + ": \"" + object + "\" has no " + type);
+}
 
 engine::Key KeyOf(const json& v, const std::string& where) {
   if (!v.is_string()) throw engine::InvalidOperationError(where + ": expected a key name such as \"Space\"");
@@ -78,6 +98,8 @@ void ScriptRunner::Parse(const json& j, const std::string& path) {
     if (step.action == "touchDown" || step.action == "touchUp") FingerOf(v, vw);
     if ((step.action == "background" || step.action == "quit") && !v.is_boolean())
       throw engine::InvalidOperationError(vw + ": expected true or false");
+    if (step.action == "call" && !v.is_string())
+      throw engine::InvalidOperationError(vw + ": expected \"OBJECT/Component.Operation\"");
     if (step.action == "screenshot" && (!v.is_string() || v.get<std::string>().empty()))
       throw engine::InvalidOperationError(vw + ": expected a file path");
     steps_.push_back(std::move(step));
@@ -112,6 +134,13 @@ void ScriptRunner::BeforeUpdate(engine::Engine& engine, long frame) {
       engine.SetApplicationPaused(v.get<bool>());
     } else if (s.action == "screenshot") {
       screenshots_.push_back(v.get<std::string>());
+    } else if (s.action == "call") {
+      try {
+        Call(engine, v.get<std::string>(), vw);
+      } catch (const engine::InvalidOperationError& e) {
+        engine::Log(e.what());
+        engine.Trace("error", {{"message", e.what()}, {"phase", "script"}});
+      }
     } else if (s.action == "quit") {
       if (v.get<bool>()) engine.Quit();
     } else if (const ScriptAction* a = extra_->Find(s.action)) {

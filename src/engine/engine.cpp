@@ -105,7 +105,6 @@ bool Engine::Frame(double realFrameLength) {
   time_.realTime += length;
   time_.scaledTime += time_.deltaTime;
 
-  input_.BeginFrame();
   PlatformEvents events;
   platform_->PollEvents(input_, events);
   if (events.background >= 0) SetApplicationPaused(events.background == 1);
@@ -128,6 +127,7 @@ bool Engine::Frame(double realFrameLength) {
   platform_->Render(*scene_);
   if (afterRenderHook) afterRenderHook(time_.frameCount);
   scene_->Sweep();
+  input_.EndFrame();
   ++time_.frameCount;
 
   if (quitRequested_) {

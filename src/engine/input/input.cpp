@@ -4,7 +4,7 @@
 
 namespace engine {
 
-void Input::BeginFrame() {
+void Input::EndFrame() {
   for (bool& d : down_) d = false;
 }
 

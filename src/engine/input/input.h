@@ -32,8 +32,9 @@ class Input {
   int TouchCount() const { return static_cast<int>(touches_.size()); }
   const Touch& GetTouch(int index) const { return touches_[static_cast<std::size_t>(index)]; }
 
-  // Fed by the platform or a script, between frames.
-  void BeginFrame();
+  // Fed by the platform or a script, between frames. EndFrame forgets which keys
+  // went down, after the frame that saw them.
+  void EndFrame();
   void PressKey(Key k);
   void ReleaseKey(Key k);
   void TouchDown(int fingerId, float x = 0.5f, float y = 0.5f);

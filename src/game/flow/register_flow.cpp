@@ -10,6 +10,12 @@ void RegisterFlowComponents(engine::Registry& registry) {
   registry.Register<GameProgress>("GameProgress");
   registry.RegisterAction<GameState>("GameState", "SkipTutorial",
                                      [](GameState& s, const std::vector<std::string>&) { s.SkipTutorial(); });
+  registry.RegisterAction<GameState>("GameState", "GameOver",
+                                     [](GameState& s, const std::vector<std::string>&) { s.GameOver(); });
+  registry.RegisterAction<GameState>("GameState", "LoseLife",
+                                     [](GameState& s, const std::vector<std::string>&) { s.LoseLife(); });
+  registry.RegisterAction<GameState>("GameState", "GainLife",
+                                     [](GameState& s, const std::vector<std::string>&) { s.GainLife(); });
   registry.RegisterAction<GameState>("GameState", "Restart",
                                      [](GameState& s, const std::vector<std::string>&) { s.Restart(); });
 }

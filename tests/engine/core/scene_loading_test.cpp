@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/null_platform.h"
+#include "engine/scene/template.h"
 #include "engine/settings/json_settings.h"
 
 namespace {
