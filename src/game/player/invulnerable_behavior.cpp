@@ -13,8 +13,8 @@ void InvulnerableBehavior::Start() {
   gameState_ = engine::MakeRef(scene().FindObjectOfType<GameState>());
   std::vector<engine::SpriteRenderer*> found;
   gameObject().GetComponentsInChildren(found);
-  sprites_.clear();
-  for (auto* s : found) sprites_.push_back(engine::MakeRef(s));
+  parts_.clear();
+  for (auto* s : found) parts_.push_back(Part{engine::MakeRef(s)});
 }
 
 void InvulnerableBehavior::BecomeInvulnerable() {
@@ -53,9 +53,18 @@ void InvulnerableBehavior::AfterUpdate() {
 }
 
 void InvulnerableBehavior::SetAlpha(float alpha) {
-  for (auto& ref : sprites_) {
-    engine::SpriteRenderer* sprite = ref.Get();
-    if (!sprite || sprite->color.a < animationAlphaThreshold) continue;
+  for (Part& part : parts_) {
+    engine::SpriteRenderer* sprite = part.renderer.Get();
+    if (!sprite) continue;
+    const bool untouchedSince = part.written && sprite->color.a == part.writtenAlpha;
+    const float own = untouchedSince ? part.ownAlpha : sprite->color.a;
+    if (own < animationAlphaThreshold) {
+      part.written = false;
+      continue;
+    }
+    part.ownAlpha = own;
+    part.writtenAlpha = alpha;
+    part.written = true;
     sprite->color.a = alpha;
   }
 }

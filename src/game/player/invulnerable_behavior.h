@@ -40,8 +40,18 @@ class InvulnerableBehavior : public engine::Component {
  private:
   void SetAlpha(float alpha);
 
+  // A blinking part. The alpha a part had before the blink touched it is its own; the
+  // player's animation may rewrite it every frame, but a part that nothing rewrites
+  // must still blink and end opaque, so what was written here is remembered.
+  struct Part {
+    engine::Ref<engine::SpriteRenderer> renderer;
+    bool written = false;
+    float writtenAlpha = 1;
+    float ownAlpha = 1;
+  };
+
   engine::Ref<GameState> gameState_;
-  std::vector<engine::Ref<engine::SpriteRenderer>> sprites_;
+  std::vector<Part> parts_;
 };
 
 }  // namespace game
