@@ -16,7 +16,7 @@ on its command characteristic starts a stream of 20-byte samples (sequence numbe
 bytes 5-6, the send time in CLOCK_MONOTONIC nanoseconds in bytes 7-14), and the forced
 disconnect command makes it drop the link.
 
-Run: fake_bluez.py --bus ADDRESS [--daemon-pid PID] [--lifetime SECONDS]
+Run: fake_bluez.py --bus ADDRESS [--daemon-pid PID] [--lifetime SECONDS] [--no-bluez]
 On SIGTERM, or when the lifetime runs out, it ends the bus daemon it was given and exits.
 """
 
@@ -593,6 +593,9 @@ def main():
     parser.add_argument("--bus", default=os.environ.get("DBUS_SYSTEM_BUS_ADDRESS", ""))
     parser.add_argument("--daemon-pid", type=int, default=0)
     parser.add_argument("--lifetime", type=float, default=600)
+    parser.add_argument("--bluez", dest="bluez", action="store_true", default=True)
+    parser.add_argument("--no-bluez", dest="bluez", action="store_false",
+                        help="serve the controls only, as if bluetoothd were not running")
     args = parser.parse_args()
 
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
@@ -610,9 +613,10 @@ def main():
     # If the bus goes away there is nothing left to fake.
     bus.call_on_disconnection(lambda *_: finish())
     fake = FakeBluez(bus)
-    # The control object is exported before the name is taken, so a client that sees
-    # org.bluez appear can use it at once.
-    bus.request_name(BLUEZ)
+    # The control name comes last: once a test sees it, org.bluez is there too.
+    if args.bluez:
+        bus.request_name(BLUEZ)
+    bus.request_name("org.chomp.FakeBluez")
     try:
         loop.run()
     finally:
