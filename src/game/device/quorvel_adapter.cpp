@@ -25,7 +25,9 @@ void QuorvelAdapter::VisitSettings(engine::SettingsVisitor& v) {
 
 void QuorvelAdapter::Start() {
   BluetoothAdapter::Start();
-  tracedLinkState_ = state;
+  linkStateSubscription_ = linkStateChangedDelegates.Subscribe([this](BluetoothState next) {
+    engine().Trace("device", {{"source", "link"}, {"state", ToString(next)}});
+  });
   SetQuorvelState(QuorvelState::NotInitialized);
   servicesAndCharacteristics = ServicesMap();
   servicesAndCharacteristics.Set(infoServiceId, {macAddressCharacteristicId});
@@ -42,7 +44,6 @@ void QuorvelAdapter::Connect() {
 }
 
 void QuorvelAdapter::Update() {
-  NoteLinkState();
   switch (quorvelState_) {
     case QuorvelState::NotInitialized:
     case QuorvelState::Failed:
@@ -51,7 +52,6 @@ void QuorvelAdapter::Update() {
         engine::Log("Trying to initialize");
         connectOnStart = false;
         Initialize(deviceName, servicesAndCharacteristics);
-        NoteLinkState();
         SetQuorvelState(QuorvelState::Initializing);
       } else if (IsInitialized()) {
         // The attempt that a pause interrupted has brought the link up after all: go on
@@ -76,12 +76,6 @@ void QuorvelAdapter::Update() {
     case QuorvelState::Initialized:
       break;
   }
-}
-
-void QuorvelAdapter::AfterUpdate() {
-  NoteLinkState();
-  BluetoothAdapter::AfterUpdate();
-  NoteLinkState();
 }
 
 engine::Task QuorvelAdapter::DataStreamTask() {
@@ -139,19 +133,12 @@ void QuorvelAdapter::ForceDisconnect() {
   }
   SetQuorvelState(QuorvelState::NotInitialized);
   Deinitialize(false);
-  NoteLinkState();
 }
 
 void QuorvelAdapter::SetQuorvelState(QuorvelState next) {
   if (next == quorvelState_) return;
   quorvelState_ = next;
   engine().Trace("device", {{"source", "connection"}, {"state", ToString(next)}});
-}
-
-void QuorvelAdapter::NoteLinkState() {
-  if (state == tracedLinkState_) return;
-  tracedLinkState_ = state;
-  engine().Trace("device", {{"source", "link"}, {"state", ToString(state)}});
 }
 
 }  // namespace game

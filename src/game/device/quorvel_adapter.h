@@ -64,7 +64,6 @@ class QuorvelAdapter : public BluetoothAdapter {
   void VisitSettings(engine::SettingsVisitor& v) override;
   void Start() override;
   void Update() override;
-  void AfterUpdate() override;
   void ApplicationPaused(bool paused) override;
   void ApplicationQuit() override;
 
@@ -103,11 +102,9 @@ class QuorvelAdapter : public BluetoothAdapter {
   void ForceDisconnect();
   engine::Task DataStreamTask();
   void SetQuorvelState(QuorvelState next);
-  // Traces a change of the link's state seen since the last look.
-  void NoteLinkState();
 
   QuorvelState quorvelState_ = QuorvelState::NotInitialized;
-  BluetoothState tracedLinkState_ = BluetoothState::NotInitialized;
+  engine::CallbackList<BluetoothState>::Subscription linkStateSubscription_;
 };
 
 }  // namespace game

@@ -1,0 +1,97 @@
+#include "game/device/device_indicator.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "game/device/ble_backends.h"
+#include "game/device/quorvel_adapter.h"
+#include "game/device/virtual_control.h"
+
+namespace game {
+
+void DeviceIndicator::VisitSettings(engine::SettingsVisitor& v) {
+  v("shakeAmplitude", shakeAmplitude);
+  v("shakeFrequency", shakeFrequency);
+  v("disconnectedColor", disconnectedColor);
+  v("connectingColor", connectingColor);
+  v("connectedColor", connectedColor);
+  v("failedColor", failedColor);
+}
+
+void DeviceIndicator::Start() {
+  connection_ = engine::MakeRef(scene().FindObjectOfType<QuorvelAdapter>());
+  squeezeKey_ = engine::MakeRef(scene().FindObjectOfType<VirtualSqueezeKey>());
+  body_ = GetComponent<engine::SpriteRenderer>();
+  status_ = gameObject().GetComponentInChildren<engine::Text>(true);
+  rest_ = gameObject().localPosition;
+  if (connection_)
+    motorSubscription_ = connection_->SubscribeMotorSpeed([this](int speed) { sentSpeed_ = speed; });
+}
+
+int DeviceIndicator::MotorSpeed() const {
+  if (BleBackends* backends = BleBackends::Of(engine()))
+    if (VirtualDeviceControl* device = backends->virtualDevice()) return device->MotorSpeed();
+  return sentSpeed_;
+}
+
+std::string DeviceIndicator::StatusText() const {
+  std::string line = "Squeeze device: ";
+  const QuorvelAdapter* c = connection_.Get();
+  if (!c) return line + "none";
+  switch (c->quorvelState()) {
+    case QuorvelState::NotInitialized:
+      line += "not connected";
+      break;
+    case QuorvelState::Initializing:
+      switch (c->state) {
+        case BluetoothState::ScanningDevices: line += "searching for " + c->deviceName; break;
+        case BluetoothState::ScanningServicesAndCharacteristics: line += "found, discovering"; break;
+        default: line += "connecting"; break;
+      }
+      break;
+    case QuorvelState::WaitingForData:
+      line += c->IsInitialized() ? "waiting for data" : "link lost";
+      break;
+    case QuorvelState::Initialized:
+      line += c->IsInitialized() ? "connected" : "link lost";
+      break;
+    case QuorvelState::Failed:
+      line += "failed";
+      if (!c->GetErrorString().empty()) line += " (" + c->GetErrorString() + ")";
+      break;
+  }
+  const int speed = MotorSpeed();
+  if (speed > 0) line += "  motor " + std::to_string(speed);
+  if (const VirtualSqueezeKey* k = squeezeKey_.Get(); k && k->Device())
+    line += "\nHold " + k->key + " to squeeze (virtual device)";
+  return line;
+}
+
+void DeviceIndicator::Update() {
+  const float strength = static_cast<float>(MotorSpeed()) / 100.0f;
+  // Two frequencies a little apart, so the shake does not trace a plain line.
+  const double t = time().realTime;
+  const double w = 2 * std::numbers::pi * shakeFrequency;
+  const float a = shakeAmplitude * strength;
+  gameObject().localPosition = {rest_.x + a * static_cast<float>(std::sin(w * t)),
+                                rest_.y + a * 0.6f * static_cast<float>(std::cos(w * 1.37 * t)), rest_.z};
+  gameObject().localRotation = 12.0f * strength * static_cast<float>(std::sin(w * 0.71 * t));
+
+  const QuorvelAdapter* c = connection_.Get();
+  if (body_) {
+    if (!c || c->quorvelState() == QuorvelState::NotInitialized)
+      body_->color = disconnectedColor;
+    else if (c->quorvelState() == QuorvelState::Failed)
+      body_->color = failedColor;
+    else if (c->IsQuorvelInitialized())
+      body_->color = connectedColor;
+    else
+      body_->color = connectingColor;
+  }
+  if (status_) {
+    std::string text = StatusText();
+    if (text != status_->text) status_->text = std::move(text);
+  }
+}
+
+}  // namespace game

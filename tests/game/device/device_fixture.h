@@ -1,0 +1,121 @@
+#pragma once
+// A game scene with the squeeze device: the run-state and player fixture, a device object
+// carrying the connection and the detector, and the virtual device behind one of the two
+// back ends. Records the log and the device's trace records.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/device_choice.h"
+#include "game/device/ble_backends.h"
+#include "game/device/quorvel_adapter.h"
+#include "game/device/quorvel_controller.h"
+#include "support/game_fixture.h"
+
+namespace device_testing {
+
+struct Record {
+  std::string type;
+  std::map<std::string, std::string> fields;  // every value as text
+  long frame = 0;
+  std::string Get(const std::string& name) const {
+    auto it = fields.find(name);
+    return it == fields.end() ? "" : it->second;
+  }
+};
+
+// "sim:noise=off" (the central form) or the bridge form loading the virtual device's library.
+inline std::string CentralBackend() { return "sim:noise=off"; }
+inline std::string BridgeBackend() { return std::string("bridge:") + CHOMP_BINARY_DIR + "/chomp_virtual_bridge.so"; }
+
+class DeviceFixture : public testing_support::GameFixture {
+ public:
+  // 1/64 s frames: whole numbers of frames make the vibration times exactly.
+  explicit DeviceFixture(const std::string& backend = CentralBackend(), double frameLength = 1.0 / 64)
+      : GameFixture(frameLength) {
+    app::InstallDeviceBackend(*eng, backend);
+    eng->traceSink = [this, base = eng->traceSink](const char* type, std::span<const engine::TraceField> fields) {
+      if (base) base(type, fields);
+      Record r{type, {}, eng->time().frameCount};
+      for (const engine::TraceField& f : fields) {
+        switch (f.kind) {
+          case engine::TraceField::Kind::Int: r.fields[f.name] = std::to_string(f.i); break;
+          case engine::TraceField::Kind::Bool: r.fields[f.name] = f.i ? "true" : "false"; break;
+          case engine::TraceField::Kind::Float: r.fields[f.name] = std::to_string(f.f); break;
+          case engine::TraceField::Kind::String: r.fields[f.name] = std::string(f.s); break;
+        }
+      }
+      records.push_back(std::move(r));
+    };
+    engine::SetLogSink([this](std::string_view line) { log.emplace_back(line); });
+    slept = eng->sleptDelegates.Subscribe([this](double s) { sleeps.push_back(s); });
+
+    deviceObject = &eng->scene().CreateObject("Device");
+    adapter = &deviceObject->AddComponent<game::QuorvelAdapter>();
+    detector = &deviceObject->AddComponent<game::QuorvelController>();
+    // The plain ids: both back ends match them (the bridge adds its braces itself).
+    adapter->infoServiceId = "d973f2ed-b19e-11e2-9e96-0800200c9a66";
+    adapter->macAddressCharacteristicId = "d973f2f4-b19e-11e2-9e96-0800200c9a66";
+    adapter->dataServiceId = "d973f2e5-b19e-11e2-9e96-0800200c9a66";
+    adapter->dataTxCharacteristicId = "d973f2e6-b19e-11e2-9e96-0800200c9a66";
+  }
+  ~DeviceFixture() { engine::SetLogSink({}); }
+
+  game::VirtualDeviceControl& device() { return *game::BleBackends::Of(*eng)->virtualDevice(); }
+
+  // Steps until `done` holds; false if it did not within `maxFrames`.
+  template <typename F>
+  bool StepUntil(F done, int maxFrames = 1000) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      Step();
+    }
+    return done();
+  }
+  // Connects through the link and waits for the first sample.
+  void Connect() {
+    adapter->Connect();
+    ASSERT_TRUE(StepUntil([&] { return adapter->IsQuorvelInitialized(); })) << "state " << ToString(adapter->quorvelState()) << ": " << adapter->GetErrorString();
+  }
+
+  std::vector<Record> Of(const std::string& type) const {
+    std::vector<Record> out;
+    for (const Record& r : records)
+      if (r.type == type) out.push_back(r);
+    return out;
+  }
+  std::vector<std::string> BytesWritten() const {
+    std::vector<std::string> out;
+    for (const Record& r : records)
+      if (r.type == "ble.write") out.push_back(r.Get("bytes"));
+    return out;
+  }
+  std::vector<std::string> DeviceStates(const std::string& source) const {
+    std::vector<std::string> out;
+    for (const Record& r : records)
+      if (r.type == "device" && r.Get("source") == source) out.push_back(r.Get("state"));
+    return out;
+  }
+  int LogCount(const std::string& line) const {
+    int n = 0;
+    for (const std::string& l : log) n += l == line;
+    return n;
+  }
+  double TotalSlept() const {
+    double t = 0;
+    for (double s : sleeps) t += s;
+    return t;
+  }
+
+  engine::GameObject* deviceObject;
+  game::QuorvelAdapter* adapter;
+  game::QuorvelController* detector;
+  std::vector<Record> records;
+  std::vector<std::string> log;
+  std::vector<double> sleeps;
+  engine::CallbackList<double>::Subscription slept;
+};
+
+}  // namespace device_testing
