@@ -9,7 +9,11 @@ void Npc::Start() {
   alive_ = true;
 }
 
-bool Npc::IsEdible() const { return game::IsEdible(player_->combinationType, combinationType); }
+bool Npc::IsEdible() const {
+  // Without a player there is no look to match (a scene that shows creatures alone).
+  if (!player_) return false;
+  return game::IsEdible(player_->combinationType, combinationType);
+}
 
 void Npc::BeEaten() {
   alive_ = false;

@@ -18,7 +18,7 @@ void Player::Start() {
   jumpTable_ = engine::MakeRef(GetComponent<CombinationsToJumps>());
   squeezeDetector_ = engine::MakeRef(scene().FindObjectOfType<QuorvelController>());
   audioSource_ = engine::MakeRef(GetComponent<engine::AudioSource>());
-  animator_->SetCombination(combinationType);
+  if (animator_) animator_->SetCombination(combinationType);
 }
 
 void Player::EatNpc(Npc& npc) {
@@ -30,17 +30,21 @@ void Player::EatNpc(Npc& npc) {
   engine().Trace("eaten", {{"name", npc.gameObject().name()},
                            {"look", Describe(look)},
                            {"timesEaten", gameState_->timesEaten()}});
-  animator_->StartEat();
-  animator_->SetNextCombination(look);
-  jumpController_->SetNextJumpSettings(jumpTable_->GetJumpSettings(look));
+  if (animator_) {
+    animator_->StartEat();
+    animator_->SetNextCombination(look);
+  }
+  if (jumpController_ && jumpTable_) jumpController_->SetNextJumpSettings(jumpTable_->GetJumpSettings(look));
   if (squeezeDetector_) squeezeDetector_->StartEat();
 }
 
 void Player::CannotEatNpc(Npc& npc) {
   if (gameState_->paused() || gameState_->gameOver() || invulnerability_->IsInvulnerable()) return;
-  audioSource_->Stop();
-  audioSource_->clip = painSound;
-  if (audioSource_->enabled) audioSource_->Play();
+  if (audioSource_) {
+    audioSource_->Stop();
+    audioSource_->clip = painSound;
+    if (audioSource_->enabled) audioSource_->Play();
+  }
   const bool last = gameState_->numLives() <= 0;
   if (last) {
     gameState_->GameOver();

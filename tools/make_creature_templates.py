@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Writes the creature templates into assets/templates/creatures/, one per look.
+
+Each creature is built the same way: a rig of bones (child objects) carrying the
+sprites of tools/make_sprites.py, tinted with the look's colour; "Walk" and "Idle"
+animations of those bones; a trigger area; an inedible cloud and an eating poof.
+A look without ears or wings simply has no such bones.
+
+Run:  python3 tools/make_creature_templates.py
+The JSON files are committed; run this again only to change them.
+"""
+import json
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "assets", "templates", "creatures")
+SPRITES = "sprites/creatures/"
+PPU = 130.0  # sprite pixels per world unit
+
+# The looks of the game's creature mix: (ears, wings, colour).
+LOOKS = [
+    ("Long", "None", "Blue"),
+    ("Round", "Bat", "Green"),
+    ("Horns", "Bird", "Red"),
+    ("None", "Angel", "Yellow"),
+    ("Long", "Bird", "Purple"),
+    ("Round", "None", "Pink"),
+    ("Horns", "Bat", "Grey"),
+    ("Round", "Angel", "Purple"),
+]
+
+COLOURS = {
+    "None": (0.93, 0.93, 0.93),
+    "Blue": (0.29, 0.56, 1.0),
+    "Green": (0.30, 0.80, 0.38),
+    "Pink": (1.0, 0.55, 0.78),
+    "Purple": (0.64, 0.42, 0.95),
+    "Red": (0.93, 0.26, 0.28),
+    "Yellow": (1.0, 0.84, 0.30),
+    "Grey": (0.58, 0.58, 0.60),
+}
+
+# Sprite, size in world units, and where the bone's pivot sits inside the sprite
+# (from its centre, in world units): ears pivot at their base, wings at the shoulder.
+EARS = {
+    "Long": {"sprite": "ear_long.png", "size": [0.36, 0.95], "pivot": [0.0, -0.40]},
+    "Round": {"sprite": "ear_round.png", "size": [0.5, 0.5], "pivot": [0.0, -0.16]},
+    "Horns": {"sprite": "ear_horns.png", "size": [0.55, 0.73], "pivot": [-0.14, -0.24]},
+}
+WINGS = {
+    "Bat": {"sprite": "wing_bat.png", "size": [1.3, 1.04], "pivot": [-0.55, -0.39]},
+    "Bird": {"sprite": "wing_bird.png", "size": [1.25, 1.08], "pivot": [-0.5, -0.37]},
+    "Angel": {"sprite": "wing_angel.png", "size": [1.25, 1.08], "pivot": [-0.5, -0.37]},
+}
+BODY_SIZE = [168 / PPU, 150 / PPU]
+
+
+def hex_colour(rgb, shade=1.0):
+    return "#" + "".join("%02x" % max(0, min(255, round(c * shade * 255))) for c in rgb)
+
+
+def sprite_object(name, sprite, size, order, colour, at=(0.0, 0.0)):
+    return {
+        "name": name,
+        "position": [round(at[0], 3), round(at[1], 3)],
+        "components": [{"type": "SpriteRenderer", "sprite": SPRITES + sprite, "size": size, "order": order,
+                        "color": colour}],
+    }
+
+
+def bone(name, at, part, order, colour):
+    """A bone at `at` whose sprite hangs from the bone's pivot."""
+    px, py = part["pivot"]
+    return {
+        "name": name,
+        "position": [at[0], at[1]],
+        "children": [sprite_object("Sprite", part["sprite"], part["size"], order, colour, (-px, -py))],
+    }
+
+
+def keys(times, rotations=None, offsets=None):
+    out = []
+    for i, t in enumerate(times):
+        k = {"time": t}
+        if rotations is not None and rotations[i]:
+            k["rotation"] = rotations[i]
+        if offsets is not None and offsets[i] != (0, 0):
+            k["offset"] = list(offsets[i])
+        out.append(k)
+    return out
+
+
+def animations(has_ears, has_wings):
+    walk_t = [0, 0.125, 0.25, 0.375, 0.5]
+    idle_t = [0, 0.8, 1.6]
+    walk = [
+        {"bone": "Rig", "keys": keys(walk_t, [0, -3, 0, 3, 0], [(0, 0), (0, 0.07), (0, 0), (0, 0.07), (0, 0)])},
+        {"bone": "FootFront",
+         "keys": keys(walk_t, None, [(0.12, 0), (0, 0.08), (-0.12, 0), (0, 0), (0.12, 0)])},
+        {"bone": "FootBack",
+         "keys": keys(walk_t, None, [(-0.12, 0), (0, 0), (0.12, 0), (0, 0.08), (-0.12, 0)])},
+    ]
+    idle = [{"bone": "Rig", "keys": keys(idle_t, None, [(0, 0), (0, 0.035), (0, 0)])}]
+    if has_ears:
+        walk.append({"bone": "Rig/EarFront", "keys": keys(walk_t, [0, 9, 0, -6, 0])})
+        walk.append({"bone": "Rig/EarBack", "keys": keys(walk_t, [0, 6, 0, -8, 0])})
+        idle.append({"bone": "Rig/EarFront", "keys": keys(idle_t, [0, 4, 0])})
+        idle.append({"bone": "Rig/EarBack", "keys": keys(idle_t, [0, 3, 0])})
+    if has_wings:
+        walk.append({"bone": "Rig/WingFront", "keys": keys(walk_t, [0, 30, 0, -10, 0])})
+        walk.append({"bone": "Rig/WingBack", "keys": keys(walk_t, [0, 24, 0, -6, 0])})
+        idle.append({"bone": "Rig/WingFront", "keys": keys(idle_t, [0, 8, 0])})
+        idle.append({"bone": "Rig/WingBack", "keys": keys(idle_t, [0, 6, 0])})
+    return [{"name": "Walk", "duration": 0.5, "timelines": walk},
+            {"name": "Idle", "duration": 1.6, "timelines": idle}]
+
+
+def creature(ear, wing, colour):
+    rgb = COLOURS[colour]
+    tint, back = hex_colour(rgb), hex_colour(rgb, 0.78)
+    rig = []
+    if wing != "None":
+        rig.append(bone("WingBack", [0.2, 0.22], WINGS[wing], 6, "#b8b8c0"))
+    if ear != "None":
+        rig.append(bone("EarBack", [0.12, 0.42], EARS[ear], 7, back))
+    rig.append(sprite_object("Body", "body.png", [round(v, 3) for v in BODY_SIZE], 10, tint))
+    rig.append(sprite_object("Face", "face.png", [round(v, 3) for v in BODY_SIZE], 12, "#ffffff"))
+    if ear != "None":
+        rig.append(bone("EarFront", [-0.12, 0.46], EARS[ear], 11, tint))
+    if wing != "None":
+        rig.append(bone("WingFront", [0.26, 0.1], WINGS[wing], 13, "#ffffff"))
+
+    name = ear + wing + colour
+    return {
+        "name": name,
+        "components": [
+            {"type": "Npc",
+             "combinationType": {"earType": ear, "wingType": wing, "colorType": colour},
+             "eatingPoof": "Poof", "inedibleCloud": "Cloud"},
+            {"type": "WalkBehavior"},
+            {"type": "TriggerArea", "shape": "Box", "size": [1.0, 1.0]},
+            {"type": "SkeletonAnimation", "animationName": "Walk", "animations": animations(ear != "None",
+                                                                                           wing != "None")},
+        ],
+        "children": [
+            {"name": "FootBack", "position": [0.25, -0.52], "children": [
+                sprite_object("Sprite", "foot.png", [0.37, 0.23], 9, back)]},
+            {"name": "Rig", "position": [0, 0.04], "children": rig},
+            {"name": "FootFront", "position": [-0.22, -0.54], "children": [
+                sprite_object("Sprite", "foot.png", [0.37, 0.23], 11, tint)]},
+            # A dark storm cloud over the head while the player may not eat this one.
+            {"name": "Cloud", "position": [0, 1.6], "components": [
+                {"type": "ParticleEffect", "looping": True, "duration": 1.0, "burst": 8, "rate": 16,
+                 "maxParticles": 40, "lifetime": [0.8, 1.2], "speed": [0.05, 0.3], "direction": 90,
+                 "spread": 360, "emitRadius": 0.38, "startSize": 0.4, "endSize": 0.65,
+                 "startColor": [0.22, 0.2, 0.28, 0.92], "endColor": [0.3, 0.28, 0.36, 0.0],
+                 "sprite": SPRITES + "puff.png", "order": 30, "seed": sum(map(ord, name))}]},
+            # Stars bursting out when the creature is eaten.
+            {"name": "Poof", "components": [
+                {"type": "ParticleEffect", "duration": 0.3, "burst": 18, "rate": 0, "lifetime": [0.3, 0.55],
+                 "speed": [2.0, 4.0], "spread": 360, "emitRadius": 0.2, "startSize": 0.45, "endSize": 0.12,
+                 "startColor": [1.0, 1.0, 0.85, 1.0], "endColor": [1.0, 0.85, 0.3, 0.0],
+                 "gravity": [0, -3], "worldSpace": True, "sprite": SPRITES + "spark.png", "order": 31,
+                 "seed": 7 + sum(map(ord, name))}]},
+        ],
+    }
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for ear, wing, colour in LOOKS:
+        data = creature(ear, wing, colour)
+        path = os.path.join(OUT, "%s_%s_%s.json" % (ear.lower(), wing.lower(), colour.lower()))
+        with open(path, "w") as f:
+            json.dump(data, f, indent=1)
+            f.write("\n")
+    print("wrote", len(LOOKS), "templates to", os.path.relpath(OUT, ROOT))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
