@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "engine/engine.h"
 #include "engine/platform/sdl_platform.h"
 #include "game/register_components.h"
+#include "game/world/seeded_random.h"
 
 #ifndef CHOMP_ASSET_DIR
 #define CHOMP_ASSET_DIR "assets"
@@ -43,6 +45,7 @@ Plays Chimera Chomp in a window, or headless for tests and measurements.
   --script FILE          timed input: {"steps": [{"frame": N, "press": "Space"}, ...]}
   --trace FILE           one JSON object a line for what happened, by frame
   --screenshot FILE      save the last frame as PNG
+  --seed N               seed the shared random source (creature picks, spawn times)
   --profile              print the median frame time of the scene and of an empty scene
   --help, --version
 )";
@@ -58,6 +61,8 @@ struct Options {
   std::string device;
   std::string script;
   std::string trace;
+  bool seeded = false;
+  std::int32_t seed = 0;
   std::string screenshot;
   bool profile = false;
 };
@@ -112,6 +117,14 @@ Options Parse(int argc, char** argv, bool& exitNow) {
       o.trace = value(i, a);
     } else if (a == "--screenshot") {
       o.screenshot = value(i, a);
+    } else if (a == "--seed") {
+      const std::string v = value(i, a);
+      char* end = nullptr;
+      const long long n = std::strtoll(v.c_str(), &end, 10);
+      if (v.empty() || *end || n < INT32_MIN || n > INT32_MAX)
+        throw UsageError{"--seed needs a whole number (32-bit), not \"" + v + "\""};
+      o.seeded = true;
+      o.seed = static_cast<std::int32_t>(n);
     } else if (a == "--profile") {
       o.profile = true;
     } else {
@@ -200,6 +213,8 @@ int RunGame(int argc, char** argv) {
     };
     engine::SetLogSink([&](std::string_view line) { engine.Trace("log", {{"line", std::string(line)}}); });
   }
+
+  if (opt.seeded) game::SeededRandom::shared().Reseed(opt.seed);
 
   ScriptActions actions;
   AddDeviceScriptActions(actions);
