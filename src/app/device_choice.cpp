@@ -7,6 +7,8 @@
 #include "engine/engine.h"
 #include "game/device/ble_backends.h"
 #include "game/device/bluetooth_adapter.h"
+#include "game/device/bluez/bluez_central.h"
+#include "game/device/bluez/bluez_probe.h"
 #include "game/device/virtual/virtual_central.h"
 #include "game/device/virtual/virtual_device_control.h"
 #include "game/device/virtual/virtual_quorvel.h"
@@ -46,8 +48,18 @@ void InstallBridge(engine::Engine&, game::BleBackends& backends, const std::stri
   if (device) backends.SetVirtualDevice(std::move(device));
 }
 
-void InstallNone(engine::Engine&, game::BleBackends& backends, const std::string&) {
-  backends.UseNone("Bluetooth is switched off (--device none)");
+// `bluez`: the system's bluetoothd over D-Bus (Linux).
+void InstallBluez(engine::Engine&, game::BleBackends& backends, const std::string& argument) {
+  if (!argument.empty()) throw engine::InvalidOperationError("--device bluez takes no argument, found " + argument);
+  game::BleBackends* clock = &backends;
+  game::BluezCentral::Options options;
+  options.now = [clock] { return clock->Now(); };
+  backends.UseCentral(std::make_unique<game::BluezCentral>(std::move(options)));
+}
+
+// `none`, or `none:REASON` (the default choice says why there is no device).
+void InstallNone(engine::Engine&, game::BleBackends& backends, const std::string& argument) {
+  backends.UseNone(argument.empty() ? "Bluetooth is switched off (--device none)" : argument);
 }
 
 struct Choice {
@@ -61,7 +73,7 @@ const std::vector<Choice>& Choices() {
       {"sim", InstallVirtualCentral},
       {"bridge", InstallBridge},
       {"none", InstallNone},
-      // ---- BlueZ back end: add {"bluez", ...} here. ----
+      {"bluez", InstallBluez},
   };
   return choices;
 }
@@ -70,7 +82,12 @@ const std::vector<Choice>& Choices() {
 std::string DefaultChoice() {
   if (game::BluetoothAdapter::windowsBridgePlatforms.count(game::CurrentRuntimePlatform()))
     return std::string("bridge:") + game::WinBleBridge::kDefaultLibrary;
-  // ---- BlueZ back end: on Linux, "bluez" when an adapter is present, otherwise "none". ----
+  // Linux: BlueZ when it offers an adapter (switched on or not: the game then says which),
+  // otherwise none, with the reason.
+  if (game::CurrentRuntimePlatform() == game::RuntimePlatform::LinuxPlayer) {
+    const game::BluezProbe probe = game::ProbeBluezAdapter();
+    return probe.adapterPresent ? std::string("bluez") : "none:" + probe.reason;
+  }
   return "none";
 }
 

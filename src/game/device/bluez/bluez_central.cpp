@@ -59,6 +59,11 @@ BluezCentral::BluezCentral(Options options) : options_(std::move(options)) {
 }
 
 BluezCentral::~BluezCentral() {
+  // A connection left behind keeps the device from advertising, so the next run would not
+  // find it. Closing the bus flushes these.
+  if (bus_ && !closing_)
+    for (const auto& [path, c] : connections_)
+      if (c.phase != Phase::WaitingForScanStop) Call(path, kDeviceInterface, "Disconnect", nullptr, nullptr);
   // Proxies cancel their pending calls; matches and proxies must go before the bus.
   proxies_.clear();
   matches_.clear();
@@ -494,10 +499,18 @@ void BluezCentral::ConnectionLost(const std::string& path) {
     return;  // no link yet: the Connect reply tells how the attempt ended
   Connection c = std::move(it->second);
   connections_.erase(it);
-  status_ = (c.disconnectRequested ? "Disconnected from " : "Lost the link to ") + c.address;
-  engine::Log("BlueZ: " + status_);
   Safe("disconnected", c.onDisconnected, c.address);
   for (const auto& w : c.disconnectWaiters) Safe("disconnected", w, c.address);
+  if (c.disconnectRequested) {
+    status_ = "Disconnected from " + c.address;
+    engine::Log("BlueZ: " + status_);
+    return;
+  }
+  // Nobody asked for it: the device went out of range, was switched off or dropped the link.
+  // The link hears of it only through the error callback.
+  const auto* object = objects_.Find(path);
+  const std::string name = object && object->device && !object->device->name.empty() ? object->device->name : c.address;
+  Fail("Lost the link to " + name);
 }
 
 void BluezCentral::CheckDeadlines() {

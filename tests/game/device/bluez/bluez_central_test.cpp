@@ -291,6 +291,7 @@ TEST_F(BluezCentralTest, DisconnectAndLinkLossAreBothReported) {
   central->DisconnectPeripheral(kQuorvel, [&](const std::string& a) { waited.push_back(a); });
   ASSERT_TRUE(PumpUntil([&] { return !waited.empty(); }));
   EXPECT_EQ(waited, std::vector<std::string>{kQuorvel});
+  EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(fake.State()["devices"][kQuorvel]["connected"].get<bool>());
 
   // Asked again once down: answered at once.
@@ -303,7 +304,9 @@ TEST_F(BluezCentralTest, DisconnectAndLinkLossAreBothReported) {
   fake.DropLink(kQuorvel);
   ASSERT_TRUE(PumpUntil([&] { return reports.size() == 6; }));
   EXPECT_EQ(reports.back(), std::string("disconnected ") + kQuorvel);
-  EXPECT_EQ(central->Status(), std::string("Lost the link to ") + kQuorvel);
+  // The link hears of a loss it did not ask for through the error callback.
+  EXPECT_EQ(errors, std::vector<std::string>{"Lost the link to Quorvel2"});
+  EXPECT_EQ(central->Status(), "Lost the link to Quorvel2");
 }
 
 TEST_F(BluezCentralTest, AFailedConnectAndServicesThatNeverResolveGoToTheErrorCallback) {
