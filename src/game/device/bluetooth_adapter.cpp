@@ -242,6 +242,9 @@ engine::Task BluetoothAdapter::DiscoverOnCentral(ServicesMap wanted) {
   for (const auto& [service, list] : discovery->toFind) error += "(" + service + "): " + Join(list, ", ") + ", ";
   Fail(error);
   engine::Log("Failed: " + errorString);
+  // Nothing will use this connection, and nothing else would ever drop it: a peripheral kept
+  // connected stops advertising, and the next attempt's scan would never find it.
+  central->DisconnectPeripheral(deviceId, nullptr);
 }
 
 engine::Task BluetoothAdapter::DiscoverOnBridge(ServicesMap wanted) {

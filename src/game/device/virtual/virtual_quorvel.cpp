@@ -175,9 +175,9 @@ void VirtualQuorvel::AdvanceTo(double now) {
   }
 }
 
-std::vector<VirtualAdvertiser> VirtualQuorvel::Advertisers() const {
+std::vector<VirtualAdvertiser> VirtualQuorvel::Advertisers(bool includeConnected) const {
   std::vector<VirtualAdvertiser> all = settings_.decoys;
-  if (!connected_) all.push_back({settings_.address, settings_.name, settings_.rssi});
+  if (!connected_ || includeConnected) all.push_back({settings_.address, settings_.name, settings_.rssi});
   return all;
 }
 

@@ -84,9 +84,10 @@ class VirtualQuorvel {
   // Moves the clock forward (never back) and lets timed things happen.
   void AdvanceTo(double now);
 
-  // Everyone a scan hears, in the order first heard: the decoys, then the device (unless a
-  // central is connected to it, when it stops advertising).
-  std::vector<VirtualAdvertiser> Advertisers() const;
+  // Everyone a scan hears, in the order first heard: the decoys, then the device. A connected
+  // device stops advertising; a platform that lists the devices it knows (Windows) passes
+  // `includeConnected`.
+  std::vector<VirtualAdvertiser> Advertisers(bool includeConnected = false) const;
   // Advertising data of the device: manufacturer data (record type 255).
   std::vector<std::uint8_t> ManufacturerData() const;
   bool IsDeviceAddress(std::string_view address) const;

@@ -60,7 +60,7 @@ struct BridgeState {
     return "BluetoothLE#BluetoothLE" + std::string(kAdapterAddress) + "-" + Lower(address);
   }
   bool IsDevice(const char16_t* id) const {
-    return id && Lower(game::FromUtf16(id, 256)) == IdOf(device.settings().address);
+    return id && Lower(game::FromUtf16(id, 256)) == Lower(IdOf(device.settings().address));
   }
 };
 
@@ -101,7 +101,8 @@ CHOMP_EXPORT void StartDeviceScan() {
   BridgeState& s = State();
   s.deviceScan = true;
   s.scanStart = s.now;
-  s.scanned = s.device.Advertisers();
+  // Windows lists the devices it knows, connected ones included.
+  s.scanned = s.device.Advertisers(true);
   s.nextDevice = 0;
 }
 
