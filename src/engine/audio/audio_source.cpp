@@ -11,8 +11,8 @@ Audio& AudioSource::device() const { return engine().platform().audio(); }
 bool AudioSource::On() const { return enabled && !IsDestroyed() && gameObject().ActiveInHierarchy(); }
 
 void AudioSource::Start() {
+  wasOn_ = On();  // first, so a clip that fails to load is reported once, here
   if (!clip.data && !clip.path.empty()) clip.data = engine().assets().Load<SoundClip>(clip.path);
-  wasOn_ = On();
   if (wasOn_ && playOnStart) Play();
 }
 

@@ -63,7 +63,7 @@ class SdlPlatform : public Platform {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) Fail("Cannot make the renderer");
-    drawer_ = std::make_unique<SdlDrawer>(renderer_, options.width, options.height);
+    drawer_ = std::make_unique<SdlDrawer>(renderer_, options.width, options.height, !options.headless);
     audio_ = std::make_unique<SdlAudio>(!options.headless, "headless run");
     start_ = SDL_GetPerformanceCounter();
   }

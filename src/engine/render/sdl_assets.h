@@ -27,7 +27,8 @@ struct Sprite::Impl {
   std::vector<Made> textures;
 
   // The sprite's texture for this renderer, made on first use; null if SDL refuses.
-  SDL_Texture* Texture(SDL_Renderer* renderer, std::uint64_t rendererId);
+  // `smooth`: filtered when scaled (the software renderer scales much faster without).
+  SDL_Texture* Texture(SDL_Renderer* renderer, std::uint64_t rendererId, bool smooth);
   ~Impl();
 };
 

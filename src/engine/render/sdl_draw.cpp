@@ -26,12 +26,18 @@ SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Cha
 
 }  // namespace
 
-SdlDrawer::SdlDrawer(SDL_Renderer* renderer, int width, int height)
-    : renderer_(renderer), rendererId_(RegisterRenderer()), width_(width), height_(height) {
+SdlDrawer::SdlDrawer(SDL_Renderer* renderer, int width, int height, bool showsWindow)
+    : renderer_(renderer), rendererId_(RegisterRenderer()), width_(width), height_(height), showsWindow_(showsWindow) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
+  smooth_ = known && !(info.flags & SDL_RENDERER_SOFTWARE);
   if (SDL_RenderTargetSupported(renderer_)) {
-    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (frame_) SDL_SetTextureScaleMode(frame_, SDL_ScaleModeLinear);
+    // In the renderer's own format the copy to the window is a plain copy, not a conversion.
+    const Uint32 format = known && info.num_texture_formats > 0 ? info.texture_formats[0]
+                                                                  : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+    frame_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (frame_) SDL_SetTextureScaleMode(frame_, smooth_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   }
   if (!frame_) Log(std::string("Renderer draws straight to the window: ") + SDL_GetError());
   quads_.reserve(256);
@@ -113,7 +119,7 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
     w = static_cast<float>(tw);
     h = static_cast<float>(th);
   } else if (q.sprite) {
-    texture = q.sprite->impl().Texture(renderer_, rendererId_);
+    texture = q.sprite->impl().Texture(renderer_, rendererId_, smooth_);
   }
   if (w <= 0 || h <= 0) return;
   // Whatever the rotation, the quad lies within this distance of its centre.
@@ -122,14 +128,27 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
       c.y - reach > static_cast<float>(height_))
     return;
 
+  const SDL_Color col = ToSdl(q.color);
+  const SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+  // Plain fills and copies where they do: the software renderer's triangles and turned
+  // copies cost many times more per pixel.
   if (!texture) {
-    FillShape(q, c, w, h, q.rotation);
+    // Opaque fills skip blending, which the software renderer does pixel by pixel.
+    SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (q.shape == engine::DrawQuad::Shape::Rect && q.rotation == 0) {
+      SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+      SDL_RenderFillRectF(renderer_, &dst);
+    } else {
+      FillShape(q, c, w, h, q.rotation);
+    }
     return;
   }
-  const SDL_Color col = ToSdl(q.color);
   SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
   SDL_SetTextureAlphaMod(texture, col.a);
-  const SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+  if (q.rotation == 0 && !q.flipX && !q.flipY) {
+    SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+    return;
+  }
   const int flip = (q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0);
   // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise.
   SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -static_cast<double>(q.rotation), nullptr,
@@ -221,11 +240,20 @@ SDL_Rect SdlDrawer::FrameOnWindow() const {
 }
 
 void SdlDrawer::Present() {
+  if (frame_ && !showsWindow_) {
+    // Nobody sees a headless window: the frame stays in its texture for screenshots.
+    SDL_RenderFlush(renderer_);
+    return;
+  }
   if (frame_) {
     SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     const SDL_Rect dst = FrameOnWindow();
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (dst.x > 0 || dst.y > 0 || dst.w < ow || dst.h < oh) {  // bars beside or above the frame
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
   } else if (drawn_) {
     copy_.resize(static_cast<std::size_t>(width_) * height_ * 4);

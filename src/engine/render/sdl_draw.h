@@ -18,7 +18,8 @@ class Scene;
 // taken after the frame was shown still gets that frame.
 class SdlDrawer {
  public:
-  SdlDrawer(SDL_Renderer* renderer, int width, int height);
+  // `showsWindow` false (headless): frames are drawn but never copied to the window.
+  SdlDrawer(SDL_Renderer* renderer, int width, int height, bool showsWindow);
   ~SdlDrawer();
   SdlDrawer(const SdlDrawer&) = delete;
   SdlDrawer& operator=(const SdlDrawer&) = delete;
@@ -50,6 +51,8 @@ class SdlDrawer {
   SDL_Renderer* renderer_;
   std::uint64_t rendererId_;
   int width_, height_;
+  bool showsWindow_;
+  bool smooth_ = true;
   SDL_Texture* frame_ = nullptr;       // null when the renderer cannot draw into textures
   std::vector<std::uint8_t> copy_;     // then each frame is read back before present
   bool drawn_ = false;

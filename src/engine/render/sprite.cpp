@@ -27,7 +27,7 @@ std::uint64_t RegisterRenderer() {
 void UnregisterRenderer(std::uint64_t id) { LiveRenderers().erase(id); }
 bool RendererAlive(std::uint64_t id) { return LiveRenderers().count(id) != 0; }
 
-SDL_Texture* Sprite::Impl::Texture(SDL_Renderer* renderer, std::uint64_t rendererId) {
+SDL_Texture* Sprite::Impl::Texture(SDL_Renderer* renderer, std::uint64_t rendererId, bool smooth) {
   for (const Made& m : textures)
     if (m.renderer == rendererId) return m.texture;
   // Forget textures of renderers that are gone; their ids never come back.
@@ -37,7 +37,7 @@ SDL_Texture* Sprite::Impl::Texture(SDL_Renderer* renderer, std::uint64_t rendere
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
   if (!texture) return nullptr;
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  SDL_SetTextureScaleMode(texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   textures.push_back(Made{rendererId, texture});
   return texture;
 }
