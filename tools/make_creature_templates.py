@@ -158,8 +158,8 @@ def creature(ear, wing, colour):
                  "sprite": SPRITES + "puff.png", "order": 30, "seed": sum(map(ord, name))}]},
             # Stars bursting out when the creature is eaten.
             {"name": "Poof", "components": [
-                {"type": "ParticleEffect", "duration": 0.3, "burst": 18, "rate": 0, "lifetime": [0.3, 0.55],
-                 "speed": [2.0, 4.0], "spread": 360, "emitRadius": 0.2, "startSize": 0.45, "endSize": 0.12,
+                {"type": "ParticleEffect", "duration": 0.3, "burst": 26, "rate": 0, "lifetime": [0.35, 0.6],
+                 "speed": [2.5, 5.0], "spread": 360, "emitRadius": 0.25, "startSize": 0.75, "endSize": 0.2,
                  "startColor": [1.0, 1.0, 0.85, 1.0], "endColor": [1.0, 0.85, 0.3, 0.0],
                  "gravity": [0, -3], "worldSpace": True, "sprite": SPRITES + "spark.png", "order": 31,
                  "seed": 7 + sum(map(ord, name))}]},
