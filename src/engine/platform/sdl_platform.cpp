@@ -63,6 +63,11 @@ class SdlPlatform : public Platform {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) Fail("Cannot make the renderer");
+    if (options.headless) {
+      // Chosen now; a later windowed platform in this process picks its own.
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+      SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    }
     drawer_ = std::make_unique<SdlDrawer>(renderer_, options.width, options.height, !options.headless);
     audio_ = std::make_unique<SdlAudio>(!options.headless, "headless run");
     start_ = SDL_GetPerformanceCounter();

@@ -10,12 +10,14 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/platform/null_platform.h"
 #include "engine/platform/sdl_platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/register_render.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
+#include "engine/settings/json_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -182,6 +184,44 @@ TEST_F(SdlRenderTest, SpritesLoadFromPngWithAndWithoutAWindow) {
   EXPECT_EQ(sprite->height(), 180);
   EXPECT_EQ(engine_->assets().Load<engine::Sprite>(shot), sprite);  // loaded once
   EXPECT_THROW(engine_->assets().Load<engine::Sprite>("sprites/missing.png"), engine::InvalidOperationError);
+
+  // Tests of the game run on the null platform: sprites and text sizes work there too.
+  engine::EngineConfig config;
+  config.assetRoot = CHOMP_ASSET_DIR;
+  engine::Engine bare(config, std::make_unique<engine::NullPlatform>(), nullptr);
+  EXPECT_EQ(bare.assets().Load<engine::Sprite>(shot)->width(), 320);
+  auto& text = bare.scene().CreateObject("Label").AddComponent<engine::Text>();
+  text.text = "Connect";
+  EXPECT_GT(text.PreferredWidth(), 50);
+}
+
+TEST_F(SdlRenderTest, SettingsComeFromTheSceneFile) {
+  auto& o = scene().CreateObject("Thing");
+  auto& r = o.AddComponent<engine::SpriteRenderer>();
+  engine::ReadSettings(r, nlohmann::json::parse(R"({"color": [1, 0, 0, 0.5], "order": 3, "size": [2, 1],
+                                                  "shape": "circle", "flipX": true})"),
+                       "test", "", &engine_->assets(), nullptr);
+  EXPECT_EQ(r.color, (engine::Color{1, 0, 0, 0.5f}));
+  EXPECT_EQ(r.order, 3);
+  EXPECT_EQ(r.size, (engine::Vec2{2, 1}));
+  EXPECT_EQ(r.shape, engine::DrawQuad::Shape::Circle);
+  EXPECT_TRUE(r.flipX);
+
+  auto& t = o.AddComponent<engine::Text>();
+  engine::ReadSettings(t, nlohmann::json::parse(R"({"text": "Resume", "fontSize": 20, "anchor": "bottomRight",
+                                                  "offset": [-5, 5], "font": "fonts/DejaVuSans.ttf"})"),
+                       "test", "", &engine_->assets(), nullptr);
+  EXPECT_EQ(t.anchor, engine::TextAnchor::BottomRight);
+  EXPECT_EQ(t.offset, (engine::Vec2{-5, 5}));
+  ASSERT_TRUE(t.font);
+
+  auto& cam = *scene().Find("Camera")->GetComponent<engine::Camera>();
+  engine::ReadSettings(cam, nlohmann::json::parse(R"({"orthographicSize": 5, "backgroundColor": [0, 0, 0, 1]})"),
+                       "test", "", &engine_->assets(), nullptr);
+  EXPECT_EQ(cam.orthographicSize, 5.0f);
+  EXPECT_THROW(engine::ReadSettings(t, nlohmann::json::parse(R"({"anchor": "middle"})"), "test", "",
+                                    &engine_->assets(), nullptr),
+               engine::InvalidOperationError);
 }
 
 TEST_F(SdlRenderTest, TextHangsFromItsAnchorInItsColour) {
