@@ -109,7 +109,7 @@ TEST_F(ContactsTest, HiddenAreasTouchNothingAndBeginAnewWhenShown) {
 
 TEST_F(ContactsTest, AnObjectDestroyedByAContactHearsNoMore) {
   GameObject& a = Body("A", {0, 0});
-  GameObject& b = Body("B", {0.2f, 0});
+  Ref<GameObject> b = Body("B", {0.2f, 0}).ToRef();
   Body("C", {-0.2f, 0});
   a.GetComponent<Listener>()->onContact = [&](GameObject& other) {
     if (other.name() == "B") engine_.scene().Destroy(other);
@@ -117,7 +117,7 @@ TEST_F(ContactsTest, AnObjectDestroyedByAContactHearsNoMore) {
   engine_.Frame(0);
   // A hears B (and destroys it), B hears nothing; A and C still meet.
   EXPECT_EQ(heard_, (std::vector<std::string>{"A<-B", "A<-C", "C<-A"}));
-  EXPECT_TRUE(b.IsDestroyed());
+  EXPECT_FALSE(b) << "destroyed, and swept at the end of the frame";
 }
 
 }  // namespace

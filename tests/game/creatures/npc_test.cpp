@@ -91,12 +91,12 @@ TEST(NpcSpawnerTest, ACreatureOnTheRemovalLineGoesOnlyOnceItIsPast) {
   CreatureScene s(0.25);
   s.f.state->npcSpawnPosition = {-12.5f, -3};
   s.f.Begin();
-  engine::GameObject& creature = s.spawner->Spawn(*s.creature);
+  engine::Ref<engine::GameObject> creature = s.spawner->Spawn(*s.creature).ToRef();
   s.f.Step(2);
-  EXPECT_EQ(creature.Position().x, -13.0f);
-  EXPECT_FALSE(creature.IsDestroyed());
+  ASSERT_TRUE(creature);
+  EXPECT_EQ(creature->Position().x, -13.0f);
   s.f.Step();
-  EXPECT_TRUE(creature.IsDestroyed());
+  EXPECT_FALSE(creature);
 }
 
 TEST(NpcTest, TheInedibleCloudFollowsThePlayersLook) {
@@ -117,26 +117,26 @@ TEST(NpcTest, TheInedibleCloudFollowsThePlayersLook) {
 TEST(NpcTest, AnEatenCreatureStandsStillUntilItsPoofIsOver) {
   CreatureScene s(0.1);
   s.f.Begin();
-  engine::GameObject& creature = s.spawner->Spawn(*s.creature);
+  engine::Ref<engine::GameObject> creature = s.spawner->Spawn(*s.creature).ToRef();
   s.f.Step(3);
-  Npc& npc = *creature.GetComponent<Npc>();
+  Npc& npc = *creature->GetComponent<Npc>();
   int raised = 0;
   auto subscription = npc.SubscribeBeEaten([&] { ++raised; });
   npc.BeEaten();
   EXPECT_FALSE(npc.alive());
   EXPECT_EQ(raised, 1);
-  const float x = creature.Position().x;
+  const float x = creature->Position().x;
 
   int frames = 0;
-  while (!creature.IsDestroyed() && frames < 100) {
+  while (creature && frames < 100) {
     const bool poofWasAlive = npc.eatingPoof->IsAlive();
     s.f.Step();
     ++frames;
-    if (creature.IsDestroyed()) {
+    if (!creature) {
       EXPECT_FALSE(poofWasAlive) << "removed only once the poof is over";
     } else {
       EXPECT_TRUE(poofWasAlive) << "removed on the first frame after the poof is over";
-      EXPECT_EQ(creature.Position().x, x);
+      EXPECT_EQ(creature->Position().x, x);
       EXPECT_FALSE(npc.inedibleCloud->IsPlaying());
     }
   }
@@ -148,15 +148,15 @@ TEST(NpcTest, WithoutAPoofAnEatenCreatureGoesAtOnceAndRaisesNothing) {
   CreatureScene s(0.1);
   auto bare = CreatureTemplate("Bare", kLongBatBlue, false);
   s.f.Begin();
-  engine::GameObject& creature = s.spawner->Spawn(*bare);
+  engine::Ref<engine::GameObject> creature = s.spawner->Spawn(*bare).ToRef();
   s.f.Step();
-  Npc& npc = *creature.GetComponent<Npc>();
+  Npc& npc = *creature->GetComponent<Npc>();
   int raised = 0;
   auto subscription = npc.SubscribeBeEaten([&] { ++raised; });
   npc.BeEaten();
   EXPECT_EQ(raised, 0);
   s.f.Step();
-  EXPECT_TRUE(creature.IsDestroyed());
+  EXPECT_FALSE(creature);
 }
 
 }  // namespace
