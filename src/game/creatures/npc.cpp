@@ -7,6 +7,7 @@ namespace game {
 void Npc::Start() {
   player_ = engine::MakeRef(scene().FindObjectOfType<Player>());
   alive_ = true;
+  if (!inedibleCloud) throw engine::InvalidOperationError("Npc needs an inedibleCloud particle effect");
 }
 
 bool Npc::IsEdible() const {
@@ -24,6 +25,7 @@ void Npc::BeEaten() {
 
 void Npc::Update() {
   if (alive_) {
+    if (!inedibleCloud) return;
     if (IsEdible()) {
       if (inedibleCloud->IsPlaying()) inedibleCloud->Stop();
     } else if (!inedibleCloud->IsPlaying()) {

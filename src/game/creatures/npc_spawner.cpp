@@ -10,10 +10,11 @@ namespace game {
 void NpcSpawner::Start() {
   gameState_ = engine::MakeRef(scene().FindObjectOfType<GameState>());
   spawnTimer = 1.0f;
+  if (!gameState_) throw engine::InvalidOperationError("NpcSpawner needs a GameState in the scene");
 }
 
 void NpcSpawner::Update() {
-  if (!gameState_->tutorialComplete() || gameState_->gameOver() || gameState_->paused()) return;
+  if (!gameState_ || !gameState_->tutorialComplete() || gameState_->gameOver() || gameState_->paused()) return;
   spawnTimer -= time().deltaTime;
   if (spawnTimer <= 0) {
     spawnTimer = spawnPeriod.Sample();
@@ -30,6 +31,7 @@ void NpcSpawner::SpawnRandom() {
 }
 
 engine::GameObject& NpcSpawner::Spawn(const engine::Template& creature) {
+  if (!gameState_) throw engine::InvalidOperationError("NpcSpawner needs a GameState in the scene");
   const engine::Vec2 at = gameState_->npcSpawnPosition;
   const float rotation = creature.data().value("rotation", 0.0f);
   engine::GameObject& made = scene().Instantiate(creature, {at.x, at.y, 0}, rotation, &gameObject());
