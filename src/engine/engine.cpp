@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/task_scheduler.h"
 #include "engine/physics/contacts.h"
 #include "engine/settings/settings_store.h"
@@ -24,8 +25,9 @@ Engine::~Engine() {
 
 SettingsStore& Engine::settingsStore() {
   if (!store_) {
+    // No file and no per-user folder (tests): the values live in memory only.
     std::string path = config_.settingsPath;
-    if (path.empty()) path = platform_->UserDataFolder() + "settings.json";
+    if (path.empty() && !platform_->UserDataFolder().empty()) path = platform_->UserDataFolder() + "settings.json";
     store_ = std::make_unique<SettingsStore>(path);
   }
   return *store_;
@@ -105,6 +107,7 @@ bool Engine::Frame(double realFrameLength) {
   time_.realTime += length;
   time_.scaledTime += time_.deltaTime;
 
+  inFrame_ = true;
   PlatformEvents events;
   platform_->PollEvents(input_, events);
   if (events.background >= 0) SetApplicationPaused(events.background == 1);
@@ -124,11 +127,13 @@ bool Engine::Frame(double realFrameLength) {
   StepContacts(*scene_);
   tasks_->Step(time_.realTime);
   ForEachRunning(*scene_, [&](Component& c) { Guard(c, "AfterUpdate", [&] { c.AfterUpdate(); }); });
+  SyncSceneAudio(*scene_);
   platform_->Render(*scene_);
   if (afterRenderHook) afterRenderHook(time_.frameCount);
   scene_->Sweep();
   input_.EndFrame();
   ++time_.frameCount;
+  inFrame_ = false;
 
   if (quitRequested_) {
     ForEachRunning(*scene_, [&](Component& c) { Guard(c, "ApplicationQuit", [&] { c.ApplicationQuit(); }); });

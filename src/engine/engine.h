@@ -132,6 +132,8 @@ class Engine {
   }
 
   TaskScheduler& tasks() { return *tasks_; }
+  // True between the start and the end of Frame.
+  bool InFrame() const { return inFrame_; }
 
   // Services that live as long as the engine, by type (the game's device back ends).
   template <typename T>
@@ -159,6 +161,7 @@ class Engine {
   std::map<std::string, std::shared_ptr<void>> services_;
   std::string pendingLoad_;
   bool appPaused_ = false;
+  bool inFrame_ = false;
   bool quitRequested_ = false;
   bool quitted_ = false;
   int errorCount_ = 0;

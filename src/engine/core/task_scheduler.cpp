@@ -15,7 +15,7 @@ void TaskScheduler::Start(Component& owner, Task task) {
   p.leaf = h;
   p.now = &now_;
   now_ = engine_->time().realTime;
-  auto e = std::make_unique<Entry>(Entry{&owner, owner.life(), std::move(task)});
+  auto e = std::make_unique<Entry>(Entry{&owner, owner.life(), std::move(task), engine_->InFrame() ? engine_->time().frameCount : engine_->time().frameCount - 1});
   Entry& ref = *e;
   entries_.push_back(std::move(e));
   // The first step runs now. An error in it ends the task, as in any later step.
@@ -42,11 +42,13 @@ bool TaskScheduler::Resume(Entry& e) {
 void TaskScheduler::Step(double realTime) {
   now_ = realTime;
   stepping_ = true;
-  // Entries appended while stepping start next frame; index loop keeps that order.
+  // Tasks started in this frame (in an Update, or by another task of this pass)
+  // took their first step already: their next one is in the next frame.
+  const long frame = engine_->time().frameCount;
   const std::size_t count = entries_.size();
   for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
     Entry& e = *entries_[i];
-    if (e.finished) continue;
+    if (e.finished || e.startedFrame == frame) continue;
     if (!e.life->alive) {
       e.finished = true;
       continue;

@@ -30,6 +30,7 @@ class TaskScheduler {
     Component* owner;
     std::shared_ptr<ObjectLife> life;
     Task task;
+    long startedFrame;  // its first step ran in this frame; the next waits for the next frame
     bool finished = false;
   };
   // Resumes the innermost waiting coroutine; true when the task is over.

@@ -198,6 +198,23 @@ TEST_F(EngineTest, TaskRunsFirstStepAtOnceThenOneStepPerFrame) {
   EXPECT_EQ(eng.tasks().Count(), 0u);
 }
 
+TEST_F(EngineTest, ATaskStartedInUpdateTakesItsSecondStepInTheNextFrame) {
+  struct Starter : TaskOwner {
+    void Update() override {
+      if (!started) {
+        started = true;
+        StartTask(Count());
+      }
+    }
+    bool started = false;
+  };
+  auto& owner = eng.scene().CreateObject("o").AddComponent<Starter>();
+  eng.Frame(0);
+  EXPECT_THAT(owner.steps, ::testing::ElementsAre("first"));
+  eng.Frame(0);
+  EXPECT_THAT(owner.steps, ::testing::ElementsAre("first", "second"));
+}
+
 TEST_F(EngineTest, TaskEndsWithItsComponentAndAnErrorEndsOnlyThatTask) {
   auto& o = eng.scene().CreateObject("o");
   auto& owner = o.AddComponent<TaskOwner>();
