@@ -57,7 +57,12 @@ std::string DeviceIndicator::StatusText() const {
       break;
     case QuorvelState::Failed:
       line += "failed";
-      if (!c->GetErrorString().empty()) line += " (" + c->GetErrorString() + ")";
+      if (!c->GetErrorString().empty()) {
+        // The link's reason, on a line of its own and kept to what fits beside the picture.
+        constexpr std::size_t kMaxReason = 72;
+        const std::string& reason = c->GetErrorString();
+        line += "\n" + (reason.size() <= kMaxReason ? reason : reason.substr(0, kMaxReason - 3) + "...");
+      }
       break;
   }
   const int speed = MotorSpeed();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
+#include "game/device/device_indicator.h"
 #include "game/device/virtual_control.h"
 
 namespace {
@@ -45,11 +46,21 @@ TEST_F(ShippedScene, ConnectsAtStartAndAHeldKeySqueezesTheVirtualDevice) {
   auto* state = eng->scene().FindObjectOfType<game::GameState>();
   state->jumpEnabled = true;
 
+  auto* indicator = eng->scene().FindObjectOfType<game::DeviceIndicator>();
+  ASSERT_NE(indicator, nullptr);
+  const engine::Vec3 rest = indicator->gameObject().localPosition;
+  EXPECT_EQ(indicator->StatusText(), "Squeeze device: connected\nHold J to squeeze (virtual device)");
+
   eng->input().PressKey(engine::Key::J);
   ASSERT_TRUE(StepUntil([&] { return state->timesJumped() == 1; }, 30));
   EXPECT_EQ(device().MotorSpeed(), 25);
-  eng->input().ReleaseKey(engine::Key::J);
   eng->Frame(0);
+  EXPECT_EQ(indicator->MotorSpeed(), 25);
+  EXPECT_NE(indicator->gameObject().localPosition, rest) << "the picture shakes while the motor runs";
+  eng->input().ReleaseKey(engine::Key::J);
+  for (int i = 0; i < 20; ++i) eng->Frame(0);
+  EXPECT_EQ(device().MotorSpeed(), 0);
+  EXPECT_EQ(indicator->gameObject().localPosition, rest);
   EXPECT_EQ(eng->ErrorCount(), 0);
 }
 
