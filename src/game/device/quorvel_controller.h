@@ -31,7 +31,6 @@ class SampleWindow {
   void Trim(int limit);
   int Count() const { return count_; }
   std::int64_t Sum() const { return sum_; }
-  bool Allocated() const { return !ring_.empty(); }
 
  private:
   void DropOldest();
