@@ -617,25 +617,52 @@ void BluezCentral::WriteCharacteristic(const std::string& address, const std::st
 void BluezCentral::OnPropertiesChanged(sdbus::Message& message) {
   const std::string path = message.getPath();
   std::string interface;
+  message >> interface;
+  auto subscription = interface == kGattCharacteristicInterface ? subscriptions_.find(path) : subscriptions_.end();
+  if (subscription != subscriptions_.end()) {
+    // A notification: one of these per sample, so its bytes are read straight out of the
+    // message into a buffer kept for it, not through a map of copied variants.
+    OnNotification(message, path, subscription->second);
+    return;
+  }
   bluez::PropertyMap changed;
   std::vector<std::string> invalidated;
-  message >> interface >> changed >> invalidated;
-
-  if (interface == kGattCharacteristicInterface) {
-    auto s = subscriptions_.find(path);
-    auto value = changed.find("Value");
-    if (s != subscriptions_.end() && value != changed.end() &&
-        value->second.containsValueOfType<std::vector<std::uint8_t>>()) {
-      const auto bytes = value->second.get<std::vector<std::uint8_t>>();
-      const Subscription subscription = s->second;  // the callback may unsubscribe
-      Safe("data", subscription.onData, subscription.address, subscription.characteristic,
-           std::span<const std::uint8_t>(bytes));
-    }
-  }
-
+  message >> changed >> invalidated;
   const bluez::PropertyChanges changes = objects_.Change(path, interface, changed, invalidated);
   if (interface == kDeviceInterface) DeviceChanged(path, changes);
   if (interface == kAdapterInterface && changes.powered) AdapterChanged(path);
+}
+
+void BluezCentral::OnNotification(sdbus::Message& message, const std::string& path, const Subscription& to) {
+  bluez::PropertyMap others;
+  bool hasValue = false;
+  value_.clear();
+  if (message.enterContainer("{sv}")) {
+    while (message.enterDictEntry("sv")) {
+      std::string key;
+      message >> key;
+      std::string type, contents;
+      message.peekType(type, contents);
+      if (key == "Value" && contents == "ay") {
+        message.enterVariant("ay");
+        message >> value_;
+        message.exitVariant();
+        hasValue = true;
+      } else {
+        sdbus::Variant other;
+        message >> other;
+        others.emplace(std::move(key), std::move(other));
+      }
+      message.exitDictEntry();
+    }
+    message.clearFlags();
+    message.exitContainer();
+  }
+  if (!others.empty()) objects_.Change(path, kGattCharacteristicInterface, others, {});
+  if (!hasValue) return;
+  const Subscription subscription = to;  // the callback may unsubscribe
+  Safe("data", subscription.onData, subscription.address, subscription.characteristic,
+       std::span<const std::uint8_t>(value_));
 }
 
 void BluezCentral::OnInterfacesAdded(sdbus::Message& message) {

@@ -108,6 +108,7 @@ class BluezCentral : public BleCentral {
   void OnInterfacesAdded(sdbus::Message& message);
   void OnInterfacesRemoved(sdbus::Message& message);
   void OnPropertiesChanged(sdbus::Message& message);
+  void OnNotification(sdbus::Message& message, const std::string& path, const Subscription& to);
   void OnNameOwnerChanged(sdbus::Message& message);
   void DeviceChanged(const std::string& path, const bluez::PropertyChanges& changes);
   void AdapterChanged(const std::string& path);
@@ -146,6 +147,7 @@ class BluezCentral : public BleCentral {
 
   std::map<std::string, Connection> connections_;      // by device path
   std::map<std::string, Subscription> subscriptions_;  // by characteristic path
+  std::vector<std::uint8_t> value_;                     // the last notification's bytes
   std::string status_;
   int lastPumpMessages_ = 0;
   std::uint64_t generation_ = 0;  // bumped by DeInitialize; replies from before it are dropped

@@ -7,8 +7,10 @@
 
 #include "app/device_choice.h"
 #include "engine/core/log.h"
+#include "engine/render/text.h"
 #include "game/device/ble_backends.h"
 #include "game/device/bluez/fake_bluez/fake_bluez.h"
+#include "game/device/device_indicator.h"
 #include "game/device/quorvel_adapter.h"
 #include "game/device/quorvel_controller.h"
 #include "support/game_fixture.h"
@@ -37,6 +39,9 @@ class BluezLinkTest : public ::testing::Test, public testing_support::GameFixtur
     auto& device = eng->scene().CreateObject("Device");
     adapter = &device.AddComponent<game::QuorvelAdapter>();
     detector = &device.AddComponent<game::QuorvelController>();
+    // The connection's status as the player reads it.
+    device.AddComponent<game::DeviceIndicator>();
+    screenText = &device.AddComponent<engine::Text>();
     adapter->infoServiceId = chomp_test::kQuorvelInfoService;
     adapter->macAddressCharacteristicId = chomp_test::kQuorvelCommandCharacteristic;
     adapter->dataServiceId = chomp_test::kQuorvelDataService;
@@ -83,6 +88,7 @@ class BluezLinkTest : public ::testing::Test, public testing_support::GameFixtur
   FakeBluez fake;
   game::QuorvelAdapter* adapter = nullptr;
   game::QuorvelController* detector = nullptr;
+  engine::Text* screenText = nullptr;
   std::vector<std::uint16_t> sequence;  // the fake numbers its samples in the temperature field
   game::QuorvelAdapter::QuorvelDataList::Subscription samples;
   std::vector<std::string> log;
@@ -152,6 +158,8 @@ TEST_F(BluezLinkTest, LinkLossIsReportedAndTheDeviceCanBeConnectedAgain) {
   EXPECT_EQ(adapter->GetErrorString(), "Lost the link to my QUORVEL2 squeezer");
   EXPECT_FALSE(adapter->IsQuorvelInitialized());
   EXPECT_TRUE(Logged("BlueZ: Lost the link to my QUORVEL2 squeezer"));
+  Step();
+  EXPECT_EQ(screenText->text, "Squeeze device: link lost");
 
   // The device advertises again once the link is gone. The connection stays in its
   // Initialized state after a loss and takes a new Connect only once reset (a pause does it).
@@ -178,13 +186,20 @@ TEST_P(BluezLinkFailureTest, InitialisationFailsWithAClearText) {
   ASSERT_TRUE(StepUntil([&] { return adapter->quorvelState() == QuorvelState::Failed; }));
   EXPECT_EQ(adapter->GetErrorString(), GetParam().error);
   EXPECT_TRUE(Logged("Failed: " + GetParam().error));
+  Step();
+  EXPECT_EQ(screenText->text, "Squeeze device: failed (" + GetParam().error + ")");
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, BluezLinkFailureTest,
                          ::testing::Values(FailureCase{"Absent", {}, "No Bluetooth adapter found"},
                                            FailureCase{"Off",
                                                        {{{"name", "hci0"}, {"powered", false}, {"powerState", "off"}}},
-                                                       "Bluetooth is switched off (adapter hci0)"}),
+                                                       "Bluetooth is switched off (adapter hci0)"},
+                                           FailureCase{"Blocked",
+                                                       {{{"name", "hci0"},
+                                                         {"powered", false},
+                                                         {"powerState", "off-blocked"}}},
+                                                       "Bluetooth is blocked (adapter hci0; airplane mode or rfkill)"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BluezLinkTest, ADeviceThatNeverAppearsLeavesTheLinkSearching) {
@@ -197,6 +212,7 @@ TEST_F(BluezLinkTest, ADeviceThatNeverAppearsLeavesTheLinkSearching) {
   EXPECT_EQ(adapter->quorvelState(), QuorvelState::Initializing);
   EXPECT_TRUE(fake.State()["adapters"]["hci0"]["discovering"].get<bool>());
   EXPECT_TRUE(Logged("Scanning for device"));
+  EXPECT_EQ(screenText->text, "Squeeze device: searching for Quorvel2");
 }
 
 // --- The default back end on Linux ---------------------------------------------------------------
