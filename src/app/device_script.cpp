@@ -27,7 +27,7 @@ int ForceOf(const nlohmann::json& v, const char* what) {
 }  // namespace
 
 void AddDeviceScriptActions(ScriptActions& actions) {
-  actions.Add("squeeze", [](engine::Engine& engine, const nlohmann::json& value) {
+  actions.Add("squeeze", [](engine::Engine& engine, const nlohmann::json& value, bool checkOnly) {
     int fsr1 = 0;
     int fsr2 = 0;
     if (value.is_array()) {
@@ -43,6 +43,7 @@ void AddDeviceScriptActions(ScriptActions& actions) {
     if (!device)
       throw engine::InvalidOperationError(
           "squeeze: needs the virtual device (--device sim, or a bridge library of the virtual device)");
+    if (checkOnly) return;
     device->SetForce(fsr1, fsr2);
     engine.Trace("squeeze", {{"fsr1", fsr1}, {"fsr2", fsr2}});
   });

@@ -221,8 +221,8 @@ int RunGame(int argc, char** argv) {
   ScriptRunner script(actions);
   try {
     for (const std::string& s : opt.sets) engine.overrides.push_back(engine::SettingOverride::Parse(s));
-    if (!opt.script.empty()) script.Load(opt.script);
     InstallDeviceBackend(engine, opt.device);
+    if (!opt.script.empty()) script.Load(opt.script, engine);
     engine.LoadScene(opt.scene);
   } catch (const std::exception& e) {
     std::cerr << "chimera-chomp: " << e.what() << "\n";

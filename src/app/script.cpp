@@ -51,7 +51,7 @@ int FingerOf(const json& v, const std::string& where) {
 ScriptRunner::ScriptRunner(const ScriptActions& extra) : extra_(&extra) {}
 ScriptRunner::~ScriptRunner() = default;
 
-void ScriptRunner::Load(const std::string& path) {
+void ScriptRunner::Load(const std::string& path, engine::Engine& engine) {
   std::ifstream in(path);
   if (!in) throw engine::InvalidOperationError(path + ": cannot open script");
   json j;
@@ -60,10 +60,10 @@ void ScriptRunner::Load(const std::string& path) {
   } catch (const json::parse_error& e) {
     throw engine::InvalidOperationError(path + ": not valid JSON (" + e.what() + ")");
   }
-  Parse(j, path);
+  Parse(j, path, engine);
 }
 
-void ScriptRunner::Parse(const json& j, const std::string& path) {
+void ScriptRunner::Parse(const json& j, const std::string& path, engine::Engine& engine) {
   if (!j.is_object() || !j.contains("steps") || !j["steps"].is_array())
     throw engine::InvalidOperationError(path + ": expected {\"steps\": [...]}");
   steps_.clear();
@@ -98,6 +98,13 @@ void ScriptRunner::Parse(const json& j, const std::string& path) {
     if (step.action == "touchDown" || step.action == "touchUp") FingerOf(v, vw);
     if ((step.action == "background" || step.action == "quit") && !v.is_boolean())
       throw engine::InvalidOperationError(vw + ": expected true or false");
+    if (const ScriptAction* a = builtIn ? nullptr : extra_->Find(step.action)) {
+      try {
+        (*a)(engine, v, true);
+      } catch (const engine::InvalidOperationError& e) {
+        throw engine::InvalidOperationError(vw + ": " + e.what());
+      }
+    }
     if (step.action == "call" && !v.is_string())
       throw engine::InvalidOperationError(vw + ": expected \"OBJECT/Component.Operation\"");
     if (step.action == "screenshot" && (!v.is_string() || v.get<std::string>().empty()))
@@ -144,7 +151,12 @@ void ScriptRunner::BeforeUpdate(engine::Engine& engine, long frame) {
     } else if (s.action == "quit") {
       if (v.get<bool>()) engine.Quit();
     } else if (const ScriptAction* a = extra_->Find(s.action)) {
-      (*a)(engine, v);
+      try {
+        (*a)(engine, v, false);
+      } catch (const engine::InvalidOperationError& e) {
+        engine::Log(vw + ": " + e.what());
+        engine.Trace("error", {{"message", e.what()}, {"phase", "script"}});
+      }
     }
   }
 }

@@ -15,7 +15,10 @@ class Engine;
 namespace app {
 
 // An action of a script step: called with the step's value, before the frame's updates.
-using ScriptAction = std::function<void(engine::Engine& engine, const nlohmann::json& value)>;
+// It throws engine::InvalidOperationError for a value it cannot use; when the script is
+// loaded, each step's action is first called with `checkOnly` true, so a bad script is
+// refused before the game starts (a check must change nothing).
+using ScriptAction = std::function<void(engine::Engine& engine, const nlohmann::json& value, bool checkOnly)>;
 
 // Actions by name. The runner's own ("press", "keyDown", "keyUp", "touchDown", "touchUp",
 // "background", "screenshot", "quit") are built in; subsystems add theirs with Add.

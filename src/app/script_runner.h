@@ -20,8 +20,9 @@ class ScriptRunner {
  public:
   explicit ScriptRunner(const ScriptActions& extra);
   ~ScriptRunner();
-  void Load(const std::string& path);
-  void Parse(const nlohmann::json& script, const std::string& path);
+  // Reads and checks a script; the engine is given to the actions' checks.
+  void Load(const std::string& path, engine::Engine& engine);
+  void Parse(const nlohmann::json& script, const std::string& path, engine::Engine& engine);
   // The frame of the last step; -1 without steps.
   long LastFrame() const;
 

@@ -62,10 +62,23 @@ TEST(Scenario, BadSettingOverridesAreRefused) {
 }
 
 TEST(Scenario, BadScriptsAreRefusedWithTheStep) {
-  HeadlessRun run("bad-script");
-  run.Script(R"({"steps": [{"frame": 1, "press": "NoSuchKey"}]})");
-  EXPECT_EQ(run.Run({"--frames", "5"}), 1);
-  EXPECT_NE(run.Stderr().find("/steps/0/press: unknown key \"NoSuchKey\""), std::string::npos) << run.Stderr();
+  const struct {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {R"({"steps": [{"frame": 1, "press": "NoSuchKey"}]})", "/steps/0/press: unknown key \"NoSuchKey\""},
+      {R"({"steps": [{"frame": 1, "jump": true}]})", "/steps/0: unknown action \"jump\""},
+      {R"({"steps": [{"frame": 1, "press": "Tab", "quit": true}]})", "/steps/0: a step has one action"},
+      {R"({"steps": [{"frame": -1, "quit": true}]})", "/steps/0/frame: expected a frame number"},
+      {R"({"steps": [{"frame": 1, "squeeze": 36000}]})", "/steps/0/squeeze: squeeze: needs the virtual device"},
+      {R"({"steps": [{"frame": 1, "squeeze": [1, 2, 3]}]})", "/steps/0/squeeze: squeeze: expected a level"},
+  };
+  for (const auto& c : cases) {
+    HeadlessRun run("bad-script");
+    run.Script(c.script);
+    EXPECT_EQ(run.Run({"--frames", "5", "--device", "none"}), 1) << c.script;
+    EXPECT_NE(run.Stderr().find(c.message), std::string::npos) << run.Stderr();
+  }
 }
 
 }  // namespace
