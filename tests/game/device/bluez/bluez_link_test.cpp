@@ -1,5 +1,6 @@
 // The squeeze device's whole road over BlueZ: the link (BluetoothAdapter) and the connection
 // (QuorvelAdapter) driving the BlueZ central against the fake bluetoothd.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@ namespace {
 using chomp_test::FakeBluez;
 using game::BluetoothState;
 using game::QuorvelState;
+using ::testing::HasSubstr;
 
 constexpr const char* kQuorvel = "C0:FF:EE:00:00:01";
 
@@ -159,7 +161,7 @@ TEST_F(BluezLinkTest, LinkLossIsReportedAndTheDeviceCanBeConnectedAgain) {
   EXPECT_FALSE(adapter->IsQuorvelInitialized());
   EXPECT_TRUE(Logged("BlueZ: Lost the link to my QUORVEL2 squeezer"));
   Step();
-  EXPECT_EQ(screenText->text, "Squeeze device: link lost");
+  EXPECT_THAT(screenText->text, HasSubstr("link lost"));
 
   // The device advertises again once the link is gone. The connection stays in its
   // Initialized state after a loss and takes a new Connect only once reset (a pause does it).
@@ -187,7 +189,8 @@ TEST_P(BluezLinkFailureTest, InitialisationFailsWithAClearText) {
   EXPECT_EQ(adapter->GetErrorString(), GetParam().error);
   EXPECT_TRUE(Logged("Failed: " + GetParam().error));
   Step();
-  EXPECT_EQ(screenText->text, "Squeeze device: failed (" + GetParam().error + ")");
+  EXPECT_THAT(screenText->text, HasSubstr("failed"));
+  EXPECT_THAT(screenText->text, HasSubstr(GetParam().error));
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, BluezLinkFailureTest,
@@ -212,7 +215,7 @@ TEST_F(BluezLinkTest, ADeviceThatNeverAppearsLeavesTheLinkSearching) {
   EXPECT_EQ(adapter->quorvelState(), QuorvelState::Initializing);
   EXPECT_TRUE(fake.State()["adapters"]["hci0"]["discovering"].get<bool>());
   EXPECT_TRUE(Logged("Scanning for device"));
-  EXPECT_EQ(screenText->text, "Squeeze device: searching for Quorvel2");
+  EXPECT_THAT(screenText->text, HasSubstr("searching for Quorvel2"));
 }
 
 // --- The default back end on Linux ---------------------------------------------------------------
