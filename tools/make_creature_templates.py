@@ -6,7 +6,13 @@ sprites of tools/make_sprites.py, tinted with the look's colour; "Walk" and "Idl
 animations of those bones; a trigger area; an inedible cloud and an eating poof.
 A look without ears or wings simply has no such bones.
 
-Run:  python3 tools/make_creature_templates.py
+The player is built from the same parts, mirrored (it faces right), with every ear
+and wing layer present: its AnimationComponentController shows the look's parts and
+tints, so the catalogue of parts is part of its settings. `--player` prints the
+player's controller entry and rig in the style of assets/scenes/game.json, to paste
+over the Player's ones there.
+
+Run:  python3 tools/make_creature_templates.py [--player]
 The JSON files are committed; run this again only to change them.
 """
 import json
@@ -167,7 +173,95 @@ def creature(ear, wing, colour):
     }
 
 
+def mirrored(part):
+    """The offset of a part's sprite from its bone on the player, which faces right."""
+    px, py = part["pivot"]
+    return [round(px, 3), round(-py, 3)]
+
+
+def player_controller():
+    return {
+        "type": "AnimationComponentController", "eatSound": "sounds/eat.wav",
+        "rig": "Rig", "bodySprite": "Rig/Body",
+        "frontEarSprite": "Rig/EarFront/Sprite", "backEarSprite": "Rig/EarBack/Sprite",
+        "frontWingSprite": "Rig/WingFront/Sprite", "backWingSprite": "Rig/WingBack/Sprite",
+        "frontFootSprite": "FootFront/Sprite", "backFootSprite": "FootBack/Sprite",
+        "bodies": [{"color": c, "tint": hex_colour(rgb)} for c, rgb in COLOURS.items()],
+        "ears": [{"ear": e, "sprite": SPRITES + p["sprite"], "size": p["size"], "offset": mirrored(p)}
+                 for e, p in EARS.items()],
+        "wings": [{"wing": w, "sprite": SPRITES + p["sprite"], "size": p["size"], "offset": mirrored(p)}
+                  for w, p in WINGS.items()],
+    }
+
+
+def player_rig(ear="Round", wing="Bird"):
+    """The player's rig: the creature's, mirrored, with every sprite flipped. The ear and
+    wing layers start with some sprite; the controller shows the real look at start."""
+    def flipped(obj):
+        if "position" in obj:
+            obj["position"][0] = round(-obj["position"][0], 3) + 0.0
+        for c in obj.get("components", []):
+            c["flipX"] = True
+        for child in obj.get("children", []):
+            flipped(child)
+        return obj
+
+    white = hex_colour(COLOURS["None"])
+    size = [round(v, 3) for v in BODY_SIZE]
+    rig = [
+        bone("WingBack", [0.2, 0.22], WINGS[wing], 6, "#b8b8c0"),
+        bone("EarBack", [0.12, 0.42], EARS[ear], 7, white),
+        sprite_object("Body", "body.png", size, 10, white),
+        sprite_object("Face", "face.png", size, 12, "#ffffff"),
+        bone("EarFront", [-0.12, 0.46], EARS[ear], 11, white),
+        bone("WingFront", [0.26, 0.1], WINGS[wing], 13, "#ffffff"),
+    ]
+    return [flipped(o) for o in [
+        {"name": "FootBack", "position": [0.25, -0.52], "children": [
+            sprite_object("Sprite", "foot.png", [0.37, 0.23], 9, white)]},
+        {"name": "Rig", "position": [0, 0.04], "children": rig},
+        {"name": "FootFront", "position": [-0.22, -0.54], "children": [
+            sprite_object("Sprite", "foot.png", [0.37, 0.23], 11, white)]},
+    ]]
+
+
+def compact(value):
+    return json.dumps(value, separators=(", ", ": "))
+
+
+def scene_object(obj, indent):
+    """One object as the scene file writes it: components one a line, children below."""
+    pad = " " * indent
+    head = {k: v for k, v in obj.items() if k not in ("components", "children")}
+    text = pad + compact(head)[:-1]
+    if obj.get("components"):
+        text += ', "components": [\n' + ",\n".join(pad + "  " + compact(c) for c in obj["components"]) + "\n" + pad + "]"
+    if obj.get("children"):
+        text += ', "children": [\n' + ",\n".join(scene_object(c, indent + 2) for c in obj["children"]) + "\n" + pad + "]"
+    return text + "}"
+
+
+def print_player():
+    c = player_controller()
+    lists = {k: c.pop(k) for k in ("bodies", "ears", "wings")}
+    layers = {k: c.pop(k) for k in list(c) if k == "rig" or k.endswith("Sprite")}
+    text = "      " + compact(c)[:-1] + ","
+    names = list(layers)
+    for i in range(0, len(names), 4):
+        text += "\n       " + ", ".join(compact(n) + ": " + compact(layers[n]) for n in names[i:i + 4])
+        text += "," if i + 4 < len(names) else ""
+    for k, entries in lists.items():
+        text += ',\n       "%s": [\n' % k + ",\n".join("        " + compact(e) for e in entries) + "\n       ]"
+    print(text + "},")
+    print('    ], "children": [')
+    print(",\n".join(scene_object(o, 6) for o in player_rig()))
+    print("    ]},")
+
+
 def main():
+    if sys.argv[1:] == ["--player"]:
+        print_player()
+        return 0
     os.makedirs(OUT, exist_ok=True)
     for ear, wing, colour in LOOKS:
         data = creature(ear, wing, colour)
