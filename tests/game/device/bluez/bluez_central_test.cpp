@@ -200,6 +200,27 @@ TEST_F(BluezCentralTest, ScanReportsEveryAdvertisingDeviceWithItsNameKnownOnesIn
   EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(BluezCentralTest, AConnectedDeviceIsReportedAndTakenOverThoughItNoLongerAdvertises) {
+  AddQuorvelAndDecoy();
+  fake.ConnectElsewhere(kQuorvel);  // say a crashed run left it connected to bluetoothd
+  MakeCentral();
+  ASSERT_EQ(Initialize(), "");
+  EXPECT_EQ(ConnectTo(kQuorvel).front(), std::string("connected ") + kQuorvel);
+  EXPECT_EQ(reports.size(), 5u);
+}
+
+TEST_F(BluezCentralTest, StartsNoThreadOfItsOwn) {
+  const auto threads = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+  };
+  const auto before = threads();
+  AddQuorvelAndDecoy();
+  MakeCentral();
+  ASSERT_EQ(Initialize(), "");
+  ConnectTo(kQuorvel);
+  EXPECT_EQ(threads(), before);
+}
+
 // --- Connecting, notifications, writes ----------------------------------------------------------
 
 TEST_F(BluezCentralTest, ConnectReportsTheConnectionThenEveryServiceAndCharacteristicOnceResolved) {

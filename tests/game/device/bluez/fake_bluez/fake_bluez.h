@@ -107,6 +107,8 @@ class FakeBluez {
     Invoke("StartStream", address, rate, count);
   }
   void DropLink(const std::string& address) { Invoke("DropLink", address); }
+  // The device connected by someone else before the game looks for it (it then stops advertising).
+  void ConnectElsewhere(const std::string& address) { Invoke("ConnectElsewhere", address); }
   // Every write with its options: [{"device", "service", "characteristic", "value" (hex), "options"}].
   nlohmann::json Writes() { return Json("Writes"); }
   // Every BlueZ method called: [{"method", "path", "args"}].

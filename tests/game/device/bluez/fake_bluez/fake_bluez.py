@@ -561,6 +561,14 @@ class Control(dbus.service.Object):
         self.device(address).start_stream(rate, count)
 
     @dbus.service.method(CONTROL_IFACE, in_signature="s")
+    def ConnectElsewhere(self, address):
+        """Another program (or an earlier run that crashed) connected the device."""
+        device = self.device(address)
+        device.export()
+        device.set_props({"Connected": dbus.Boolean(True)})
+        device.resolve()
+
+    @dbus.service.method(CONTROL_IFACE, in_signature="s")
     def DropLink(self, address):
         self.device(address).drop_link()
 
