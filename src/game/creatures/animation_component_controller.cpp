@@ -98,7 +98,13 @@ void AnimationComponentController::SetCombination(const CombinationType& look) {
   if (!body) throw engine::InvalidOperationError("Cannot find body sprite for: " + NameOf(look.colorType));
   combination_ = look;
 
-  if (auto* layer = bodySprite.Get(); layer && body->sprite) layer->sprite = body->sprite;
+  if (auto* layer = bodySprite.Get()) {
+    if (!ownBodySpriteTaken_) {
+      ownBodySprite_ = layer->sprite;
+      ownBodySpriteTaken_ = true;
+    }
+    layer->sprite = body->sprite ? body->sprite : ownBodySprite_;
+  }
   ShowLayer(frontEarSprite.Get(), FindEntry(ears, &Ear::ear, look.earType));
   ShowLayer(backEarSprite.Get(), FindEntry(ears, &Ear::ear, look.earType));
   ShowLayer(frontWingSprite.Get(), FindEntry(wings, &Wing::wing, look.wingType));

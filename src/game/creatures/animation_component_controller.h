@@ -19,8 +19,8 @@ class GameState;
 class AnimationComponentController : public engine::Component, public IPlayerAnimator {
  public:
   // The body sprite and the tint of one colour. The tint is laid on the body, the ears
-  // and the feet (the far ones darkened by `backShade`); an entry without a sprite keeps
-  // the body layer's own.
+  // and the feet (the far ones darkened by `backShade`); an entry without a sprite shows
+  // the sprite that the body layer had before the first look was shown.
   struct Body {
     ColorType color = ColorType::None;
     engine::Asset<engine::Sprite> sprite;
@@ -129,6 +129,8 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
   engine::AudioSource* audioSource_ = nullptr;
   CombinationType combination_;
   CombinationType nextCombination_;
+  engine::Asset<engine::Sprite> ownBodySprite_;
+  bool ownBodySpriteTaken_ = false;
   const char* lastTrigger_ = "";
   float eatElapsed_ = -1;  // < 0: not eating
   bool eatSoundPlayed_ = false;
