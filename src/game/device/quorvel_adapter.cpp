@@ -74,6 +74,14 @@ void QuorvelAdapter::Update() {
       break;
     case QuorvelState::WaitingForData:
     case QuorvelState::Initialized:
+      // The link was lost after the connection was made (it failed or went idle under
+      // it). A Connect request then starts over, as from NotInitialized.
+      if (connectOnStart && !IsInitialized() && !IsInitializing()) {
+        engine::Log("Trying to initialize");
+        connectOnStart = false;
+        Initialize(deviceName, servicesAndCharacteristics);
+        SetQuorvelState(QuorvelState::Initializing);
+      }
       break;
   }
 }

@@ -238,3 +238,25 @@ TEST(QuorvelAdapter, ConnectTakesUpALinkThatCameUpAfterAPauseEndedTheAttempt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuorvelAdapter, ConnectStartsOverAfterTheLinkIsLostUnderAConnection) {
+  DeviceFixture f;
+  f.Begin();
+  f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::Initialized; }));
+  // The platform reports the link lost: the link fails, the connection's own state stays.
+  f.adapter->state = BluetoothState::Failed;
+  f.Step(5);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initialized);
+  EXPECT_FALSE(f.adapter->IsQuorvelInitialized());
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
+
+  f.adapter->Connect();
+  f.Step();
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initializing);
+}
+
+}  // namespace
