@@ -105,10 +105,12 @@ void AnimationComponentController::SetCombination(const CombinationType& look) {
     }
     layer->sprite = body->sprite ? body->sprite : ownBodySprite_;
   }
-  ShowLayer(frontEarSprite.Get(), FindEntry(ears, &Ear::ear, look.earType));
-  ShowLayer(backEarSprite.Get(), FindEntry(ears, &Ear::ear, look.earType));
-  ShowLayer(frontWingSprite.Get(), FindEntry(wings, &Wing::wing, look.wingType));
-  ShowLayer(backWingSprite.Get(), FindEntry(wings, &Wing::wing, look.wingType));
+  const Ear* ear = FindEntry(ears, &Ear::ear, look.earType);
+  const Wing* wing = FindEntry(wings, &Wing::wing, look.wingType);
+  ShowLayer(frontEarSprite.Get(), ear);
+  ShowLayer(backEarSprite.Get(), ear);
+  ShowLayer(frontWingSprite.Get(), wing);
+  ShowLayer(backWingSprite.Get(), wing);
 
   Tint(bodySprite.Get(), body->tint, 1);
   Tint(frontEarSprite.Get(), body->tint, 1);
