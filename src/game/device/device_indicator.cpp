@@ -34,10 +34,22 @@ int DeviceIndicator::MotorSpeed() const {
   return sentSpeed_;
 }
 
+bool DeviceIndicator::NoBackend() const {
+  const BleBackends* backends = BleBackends::Of(engine());
+  return backends && backends->kind() == BleBackendKind::None;
+}
+
 std::string DeviceIndicator::StatusText() const {
   std::string line = "Squeeze device: ";
   const QuorvelAdapter* c = connection_.Get();
   if (!c) return line + "none";
+  if (NoBackend()) {
+    // No device source at all: nothing failed, the game is played with the keyboard.
+    const BleBackends* backends = BleBackends::Of(engine());
+    line += "off, play with Space";
+    if (!backends->noneReason().empty()) line += "\n" + backends->noneReason();
+    return line;
+  }
   switch (c->quorvelState()) {
     case QuorvelState::NotInitialized:
       line += "not connected";
@@ -84,7 +96,7 @@ void DeviceIndicator::Update() {
 
   const QuorvelAdapter* c = connection_.Get();
   if (body_) {
-    if (!c || c->quorvelState() == QuorvelState::NotInitialized)
+    if (!c || c->quorvelState() == QuorvelState::NotInitialized || NoBackend())
       body_->color = disconnectedColor;
     else if (c->quorvelState() == QuorvelState::Failed)
       body_->color = failedColor;

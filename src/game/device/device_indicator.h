@@ -30,6 +30,8 @@ class DeviceIndicator : public engine::Component {
   // The speed the motor runs at: the virtual device's own when it is the back end,
   // otherwise the last speed the game sent.
   int MotorSpeed() const;
+  // No device source runs (--device none, or none found).
+  bool NoBackend() const;
   // The words shown for the connection's state.
   std::string StatusText() const;
 
