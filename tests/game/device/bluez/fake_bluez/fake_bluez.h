@@ -82,18 +82,18 @@ class FakeBluez {
 
   const std::string& address() const { return address_; }
 
-  std::string AddAdapter(const nlohmann::json& spec) {
+  std::string AddAdapter(const nlohmann::json& config) {
     sdbus::ObjectPath path;
-    Invoke("AddAdapter", spec.dump()) >> path;
+    Invoke("AddAdapter", config.dump()) >> path;
     return path;
   }
   void SetAdapterPower(const std::string& name, bool powered, const std::string& powerState = "") {
     Invoke("SetAdapterPower", name, powered, powerState);
   }
   void RemoveAdapter(const std::string& name) { Invoke("RemoveAdapter", name); }
-  std::string AddDevice(const std::string& adapter, const nlohmann::json& spec) {
+  std::string AddDevice(const std::string& adapter, const nlohmann::json& config) {
     sdbus::ObjectPath path;
-    Invoke("AddDevice", adapter, spec.dump()) >> path;
+    Invoke("AddDevice", adapter, config.dump()) >> path;
     return path;
   }
   void SetAdvertising(const std::string& address, bool advertising) { Invoke("SetAdvertising", address, advertising); }

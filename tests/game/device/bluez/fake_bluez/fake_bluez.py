@@ -120,27 +120,27 @@ class PropertiesObject(dbus.service.Object):
 class Adapter(PropertiesObject):
     interface = ADAPTER_IFACE
 
-    def __init__(self, fake, spec):
-        name = spec.get("name", "hci0")
+    def __init__(self, fake, config):
+        name = config.get("name", "hci0")
         super().__init__(fake, "/org/bluez/" + name)
         self.name = name
         self.discovery_owner = None
         self.discovery_filter = {}
         self.advertise_source = None
         self.props = {
-            "Address": dbus.String(spec.get("address", "00:1A:7D:DA:71:13")),
+            "Address": dbus.String(config.get("address", "00:1A:7D:DA:71:13")),
             "AddressType": dbus.String("public"),
-            "Name": dbus.String(spec.get("alias", "fake-" + name)),
-            "Alias": dbus.String(spec.get("alias", "fake-" + name)),
+            "Name": dbus.String(config.get("alias", "fake-" + name)),
+            "Alias": dbus.String(config.get("alias", "fake-" + name)),
             "Class": dbus.UInt32(0x7c010c),
-            "Powered": dbus.Boolean(spec.get("powered", True)),
+            "Powered": dbus.Boolean(config.get("powered", True)),
             "Discoverable": dbus.Boolean(False),
             "Pairable": dbus.Boolean(True),
             "Discovering": dbus.Boolean(False),
             "UUIDs": dbus.Array([], signature="s"),
         }
-        if spec.get("powerState"):
-            self.props["PowerState"] = dbus.String(spec["powerState"])
+        if config.get("powerState"):
+            self.props["PowerState"] = dbus.String(config["powerState"])
 
     def powered(self):
         return bool(self.props["Powered"])
@@ -211,17 +211,17 @@ class Adapter(PropertiesObject):
 class Device(PropertiesObject):
     interface = DEVICE_IFACE
 
-    def __init__(self, fake, adapter, spec):
-        address = spec["address"]
+    def __init__(self, fake, adapter, config):
+        address = config["address"]
         super().__init__(fake, adapter.path + "/dev_" + address.replace(":", "_"))
         self.adapter = adapter
-        self.advertising = spec.get("advertising", True)
-        self.profile = spec.get("profile", "")
-        self.rate = float(spec.get("rate", 100))
-        self.connect_delay_ms = int(spec.get("connectDelayMs", 20))
-        self.resolve_delay_ms = int(spec.get("resolveDelayMs", 20))
-        self.connect_error = spec.get("connectError", "")
-        self.never_resolves = spec.get("neverResolves", False)
+        self.advertising = config.get("advertising", True)
+        self.profile = config.get("profile", "")
+        self.rate = float(config.get("rate", 100))
+        self.connect_delay_ms = int(config.get("connectDelayMs", 20))
+        self.resolve_delay_ms = int(config.get("resolveDelayMs", 20))
+        self.connect_error = config.get("connectError", "")
+        self.never_resolves = config.get("neverResolves", False)
         self.level = (0, 0)
         self.stream_source = None
         self.stream_left = 0
@@ -231,7 +231,7 @@ class Device(PropertiesObject):
         self.props = {
             "Address": dbus.String(address),
             "AddressType": dbus.String("random"),
-            "Alias": dbus.String(spec.get("name") or address.replace(":", "-")),
+            "Alias": dbus.String(config.get("name") or address.replace(":", "-")),
             "Paired": dbus.Boolean(False),
             "Bonded": dbus.Boolean(False),
             "Trusted": dbus.Boolean(False),
@@ -240,14 +240,14 @@ class Device(PropertiesObject):
             "Connected": dbus.Boolean(False),
             "ServicesResolved": dbus.Boolean(False),
             "Adapter": dbus.ObjectPath(adapter.path),
-            "UUIDs": dbus.Array([s["uuid"] for s in spec.get("services", [])], signature="s"),
+            "UUIDs": dbus.Array([s["uuid"] for s in config.get("services", [])], signature="s"),
         }
-        if spec.get("name"):
-            self.props["Name"] = dbus.String(spec["name"])
-        for s_index, s_spec in enumerate(spec.get("services", [])):
+        if config.get("name"):
+            self.props["Name"] = dbus.String(config["name"])
+        for s_index, s_spec in enumerate(config.get("services", [])):
             service = GattService(fake, self, s_index, s_spec)
             self.services.append(service)
-        if spec.get("known", False):
+        if config.get("known", False):
             self.export()
 
     def connected(self):
@@ -389,31 +389,31 @@ class Device(PropertiesObject):
 class GattService(PropertiesObject):
     interface = SERVICE_IFACE
 
-    def __init__(self, fake, device, index, spec):
+    def __init__(self, fake, device, index, config):
         super().__init__(fake, device.path + "/service%04x" % (0x10 + index * 0x10))
         self.device = device
         self.props = {
-            "UUID": dbus.String(spec["uuid"]),
+            "UUID": dbus.String(config["uuid"]),
             "Device": dbus.ObjectPath(device.path),
             "Primary": dbus.Boolean(True),
             "Includes": dbus.Array([], signature="o"),
         }
         self.characteristics = []
-        for c_index, c_spec in enumerate(spec.get("characteristics", [])):
+        for c_index, c_spec in enumerate(config.get("characteristics", [])):
             self.characteristics.append(GattCharacteristic(fake, self, c_index, c_spec))
 
 
 class GattCharacteristic(PropertiesObject):
     interface = CHAR_IFACE
 
-    def __init__(self, fake, service, index, spec):
-        if isinstance(spec, str):
-            spec = {"uuid": spec}
+    def __init__(self, fake, service, index, config):
+        if isinstance(config, str):
+            config = {"uuid": config}
         super().__init__(fake, service.path + "/char%04x" % (int(service.path[-4:], 16) + 1 + index * 2))
         self.service = service
-        self.flags = spec.get("flags", ["read", "write-without-response", "write", "notify"])
+        self.flags = config.get("flags", ["read", "write-without-response", "write", "notify"])
         self.props = {
-            "UUID": dbus.String(spec["uuid"]),
+            "UUID": dbus.String(config["uuid"]),
             "Service": dbus.ObjectPath(service.path),
             "Value": bytes_variant(b""),
             "Notifying": dbus.Boolean(False),
