@@ -93,7 +93,12 @@ void Engine::StartPending() {
       Component& c = *o.components()[k];
       if (c.IsDestroyed() || !c.enabled || c.started_ || !c.woken_) continue;
       c.started_ = true;
-      Guard(c, "Start", [&] { c.Start(); });
+      // A component whose start fails (a missing partner, bad settings) takes no further
+      // steps: running it half set up would fail every frame or crash.
+      if (!Guard(c, "Start", [&] { c.Start(); })) {
+        c.startFailed_ = true;
+        c.StopAllTasks();
+      }
     }
   }
 }

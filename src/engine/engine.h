@@ -113,11 +113,13 @@ class Engine {
 
   // Runs one step of a component, catching and logging its errors.
   template <typename F>
-  void Guard(Component& c, const char* phase, F&& step) {
+  bool Guard(Component& c, const char* phase, F&& step) {
     try {
       step();
+      return true;
     } catch (const std::exception& e) {
       ReportError(c, phase, e.what());
+      return false;
     }
   }
   void ReportError(Component& c, const char* phase, const std::string& message);

@@ -5,21 +5,33 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/object_life.h"
+
 namespace engine {
 
 // A list of callbacks invoked in order of subscription. The list is replaced as a
-// whole when it changes, so a subscribe or unsubscribe during an invocation does not
-// affect that invocation. Invoking allocates nothing.
+// whole when it changes, so a subscribe during an invocation does not affect that
+// invocation. An entry that is unsubscribed during an invocation, or whose owner
+// died (a callback earlier in the same invocation may destroy it), is skipped, never
+// called. Invoking allocates nothing.
 //
-// Subscribe returns a Subscription that unsubscribes when it is destroyed: a
-// component that keeps it as a member releases its subscription with itself.
+// The list is meant to be a private member of the object that raises the event; that
+// owner offers Subscribe* methods. Subscribe returns a Subscription that unsubscribes
+// when it is destroyed: a component that keeps it as a member releases its
+// subscription with itself.
 template <typename... Args>
 class CallbackList {
-  struct Entry {
+  // One subscription. Held through shared_ptr so an invocation's snapshot keeps it
+  // readable after it was removed from the list.
+  struct Slot {
     std::uint64_t id;
     std::function<void(Args...)> fn;
+    std::shared_ptr<const ObjectLife> owner;  // null: the subscription's holder decides alone
+    bool removed = false;
+
+    bool Live() const { return !removed && (!owner || owner->alive); }
   };
-  using Entries = std::vector<Entry>;
+  using Entries = std::vector<std::shared_ptr<Slot>>;
   struct Core {
     std::shared_ptr<const Entries> entries = std::make_shared<const Entries>();
     std::uint64_t nextId = 1;
@@ -42,7 +54,8 @@ class CallbackList {
     Subscription& operator=(const Subscription&) = delete;
     ~Subscription() { Release(); }
 
-    // Removes the callback from its list, if the list still exists.
+    // Removes the callback from its list, if the list still exists. Takes effect at
+    // once, also for an invocation under way.
     void Release() {
       if (auto core = core_.lock(); core && id_ != 0) Remove(*core, id_);
       core_.reset();
@@ -61,20 +74,26 @@ class CallbackList {
   CallbackList(const CallbackList&) = delete;
   CallbackList& operator=(const CallbackList&) = delete;
 
-  [[nodiscard]] Subscription Subscribe(std::function<void(Args...)> fn) {
+  // A callback tied to its owner's life: once the owner is destroyed (or marked so),
+  // the callback is never called again, even before its Subscription is released.
+  [[nodiscard]] Subscription Subscribe(std::shared_ptr<const ObjectLife> owner, std::function<void(Args...)> fn) {
     auto next = std::make_shared<Entries>(*core_->entries);
     const std::uint64_t id = core_->nextId++;
-    next->push_back(Entry{id, std::move(fn)});
+    next->push_back(std::make_shared<Slot>(Slot{id, std::move(fn), std::move(owner)}));
     core_->entries = std::move(next);
     return Subscription(core_, id);
   }
+  // A callback that lives as long as its Subscription (for holders that are not
+  // components: the runner's trace, tests).
+  [[nodiscard]] Subscription Subscribe(std::function<void(Args...)> fn) { return Subscribe(nullptr, std::move(fn)); }
 
   void Unsubscribe(Subscription& subscription) { subscription.Release(); }
 
-  // Calls every callback of the list as it stood when the call began.
+  // Calls every live callback of the list as it stood when the call began.
   void Invoke(Args... args) const {
     const std::shared_ptr<const Entries> snapshot = core_->entries;
-    for (const Entry& e : *snapshot) e.fn(args...);
+    for (const auto& slot : *snapshot)
+      if (slot->Live()) slot->fn(args...);
   }
 
   bool Empty() const { return core_->entries->empty(); }
@@ -84,8 +103,12 @@ class CallbackList {
   static void Remove(Core& core, std::uint64_t id) {
     auto next = std::make_shared<Entries>();
     next->reserve(core.entries->size());
-    for (const Entry& e : *core.entries)
-      if (e.id != id) next->push_back(e);
+    for (const auto& slot : *core.entries) {
+      if (slot->id == id)
+        slot->removed = true;
+      else
+        next->push_back(slot);
+    }
     core.entries = std::move(next);
   }
 

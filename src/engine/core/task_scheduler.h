@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/task.h"
-#include "engine/scene/object_life.h"
+#include "engine/core/object_life.h"
 
 namespace engine {
 

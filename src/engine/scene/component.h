@@ -1,9 +1,11 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "engine/core/task.h"
-#include "engine/scene/object_life.h"
+#include "engine/core/object_life.h"
 #include "engine/settings/reflection.h"
 
 namespace engine {
@@ -50,7 +52,8 @@ class Component {
 
   bool enabled = true;
   bool IsDestroyed() const { return !life_->alive; }
-  bool Started() const { return started_; }
+  // True once Start ran and did not fail: the component takes its steps.
+  bool Started() const { return started_ && !startFailed_; }
   // The registered type name ("JumpController"); empty for unregistered types.
   const std::string& TypeName() const { return typeName_; }
 
@@ -61,6 +64,19 @@ class Component {
 
   template <typename T>
   T* GetComponent() const;
+
+  // Partners. Where a partner is looked for.
+  enum class Where { Object, Children, Parents, Scene };
+  // A partner the component cannot work without. Called in Start: a missing one throws
+  // InvalidOperationError "JumpController needs an IPlayerAnimator on its object"; the
+  // frame loop logs and traces it, and the component does not run.
+  template <typename T>
+  Ref<T> Require(Where where = Where::Object) const;
+  // A partner that may be absent: reads empty, and the caller checks.
+  template <typename T>
+  Ref<T> Find(Where where = Where::Object) const;
+  // This component's name in messages: its registered type, or its C++ type.
+  std::string DisplayName() const;
 
   template <typename T>
   Ref<T> RefTo(T* self) const {
@@ -78,7 +94,24 @@ class Component {
   std::string typeName_;
   bool woken_ = false;
   bool started_ = false;
+  bool startFailed_ = false;
+  [[noreturn]] void ThrowMissingPartner(const std::type_info& partner, Where where) const;  // Start threw: the component takes no further steps
 };
+
+// The unqualified name of a C++ type ("IPlayerAnimator"), for messages.
+std::string ReadableTypeName(const std::type_info& type);
+
+// A reference to any partner: a component, or an interface that a component implements.
+template <typename T>
+Ref<T> PartnerRef(T* partner) {
+  if (!partner) return {};
+  if constexpr (std::is_base_of_v<Component, T>) {
+    return Ref<T>(partner, partner->life());
+  } else {
+    auto* c = dynamic_cast<Component*>(partner);
+    return c ? Ref<T>(partner, c->life()) : Ref<T>();
+  }
+}
 
 // A reference to a component that reads empty once the component is destroyed.
 template <typename T>

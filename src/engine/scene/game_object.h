@@ -6,7 +6,7 @@
 
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
-#include "engine/scene/object_life.h"
+#include "engine/core/object_life.h"
 
 namespace engine {
 

@@ -83,4 +83,23 @@ class Scene {
   bool needsSweep_ = false;
 };
 
+template <typename T>
+Ref<T> Component::Find(Where where) const {
+  T* found = nullptr;
+  switch (where) {
+    case Where::Object: found = object_->GetComponent<T>(); break;
+    case Where::Children: found = object_->GetComponentInChildren<T>(true); break;
+    case Where::Parents: found = object_->GetComponentInParent<T>(); break;
+    case Where::Scene: found = scene().FindObjectOfType<T>(); break;
+  }
+  return PartnerRef(found);
+}
+
+template <typename T>
+Ref<T> Component::Require(Where where) const {
+  Ref<T> found = Find<T>(where);
+  if (!found) ThrowMissingPartner(typeid(T), where);
+  return found;
+}
+
 }  // namespace engine

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/scene/object_life.h"
+#include "engine/core/object_life.h"
 
 namespace engine {
 

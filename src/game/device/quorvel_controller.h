@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "engine/core/callback_list.h"
+#include "engine/core/object_life.h"
 #include "engine/scene/component.h"
-#include "engine/scene/object_life.h"
 #include "game/device/quorvel_data.h"
+#include "game/player/i_jump_feedback.h"
 
 namespace game {
 
@@ -40,7 +41,7 @@ class SampleWindow {
   std::int64_t sum_ = 0;
 };
 
-class QuorvelController : public engine::Component {
+class QuorvelController : public engine::Component, public IJumpFeedback {
  public:
   QuorvelController();
   ~QuorvelController() override;
@@ -77,13 +78,13 @@ class QuorvelController : public engine::Component {
   void Destroyed() override;
 
   // Called by each scene's jump controller at its start.
-  void Initialize();
+  void Initialize() override;
 
   // Vibration feedback; a new call replaces a running vibration.
-  void StartEat();
-  void StartJump();
-  void StartDoubleJump();
-  void StartFly();
+  void StartEat() override;
+  void StartJump() override;
+  void StartDoubleJump() override;
+  void StartFly() override;
 
   // Calibration, in percent between minimumThreshold (0) and maximumThreshold (100).
   float CalibrateReleaseThreshold();

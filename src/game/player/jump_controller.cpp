@@ -1,8 +1,8 @@
 #include "game/player/jump_controller.h"
 
 #include "game/creatures/i_player_animator.h"
-#include "game/device/quorvel_controller.h"
 #include "game/flow/game_state.h"
+#include "game/player/i_jump_feedback.h"
 
 namespace game {
 
@@ -24,7 +24,7 @@ void JumpController::Start() {
   gameState_ = scene().FindObjectOfType<GameState>();
   audioSource_ = GetComponent<engine::AudioSource>();
   animator_ = GetComponent<IPlayerAnimator>();
-  squeezeDetector_ = engine::MakeRef(scene().FindObjectOfType<QuorvelController>());
+  squeezeDetector_ = Find<IJumpFeedback>(Where::Scene);
   if (squeezeDetector_) squeezeDetector_->Initialize();
 }
 

@@ -10,7 +10,7 @@ namespace game {
 
 class GameState;
 class IPlayerAnimator;
-class QuorvelController;
+class IJumpFeedback;
 
 enum class JumpPhase : std::int32_t { Idle = 0, Up = 1, Hover = 2, Down = 3 };
 
@@ -55,7 +55,7 @@ class JumpController : public engine::Component {
   GameState* gameState_ = nullptr;
   engine::AudioSource* audioSource_ = nullptr;
   IPlayerAnimator* animator_ = nullptr;
-  engine::Ref<QuorvelController> squeezeDetector_;
+  engine::Ref<IJumpFeedback> squeezeDetector_;
   JumpPhase phase_ = JumpPhase::Idle;
   bool doubleJumped_ = false;
   bool hovered_ = false;

@@ -2,9 +2,9 @@
 
 #include "game/creatures/i_player_animator.h"
 #include "game/creatures/npc.h"
-#include "game/device/quorvel_controller.h"
 #include "game/flow/game_state.h"
 #include "game/player/combinations_to_jumps.h"
+#include "game/player/i_jump_feedback.h"
 #include "game/player/invulnerable_behavior.h"
 #include "game/player/jump_controller.h"
 
@@ -16,7 +16,7 @@ void Player::Start() {
   invulnerability_ = engine::MakeRef(GetComponent<InvulnerableBehavior>());
   jumpController_ = engine::MakeRef(GetComponent<JumpController>());
   jumpTable_ = engine::MakeRef(GetComponent<CombinationsToJumps>());
-  squeezeDetector_ = engine::MakeRef(scene().FindObjectOfType<QuorvelController>());
+  squeezeDetector_ = Find<IJumpFeedback>(Where::Scene);
   audioSource_ = engine::MakeRef(GetComponent<engine::AudioSource>());
   if (animator_) animator_->SetCombination(combinationType);
 }

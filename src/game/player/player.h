@@ -14,7 +14,7 @@ class IPlayerAnimator;
 class InvulnerableBehavior;
 class JumpController;
 class Npc;
-class QuorvelController;
+class IJumpFeedback;
 
 class Player : public engine::Component {
  public:
@@ -36,7 +36,7 @@ class Player : public engine::Component {
   engine::Ref<InvulnerableBehavior> invulnerability_;
   engine::Ref<JumpController> jumpController_;
   engine::Ref<CombinationsToJumps> jumpTable_;
-  engine::Ref<QuorvelController> squeezeDetector_;
+  engine::Ref<IJumpFeedback> squeezeDetector_;
   engine::Ref<engine::AudioSource> audioSource_;
 };
 

@@ -67,6 +67,45 @@ TEST_F(EngineTest, LifecycleRunsInSceneOrderFrameByFrame) {
                                               "a.AfterUpdate", "b.AfterUpdate"));
 }
 
+class IPartnerShape {
+ public:
+  virtual ~IPartnerShape() = default;
+};
+class Partner : public Component, public IPartnerShape {};
+
+// Holds one required partner on its object and one optional partner in the scene.
+class NeedsPartner : public Recorder {
+ public:
+  NeedsPartner() : Recorder("n") {}
+  void Start() override {
+    Recorder::Start();
+    required = Require<IPartnerShape>();
+    optional = Find<Recorder>(Where::Scene);
+  }
+  engine::Ref<IPartnerShape> required;
+  engine::Ref<Recorder> optional;
+};
+
+TEST_F(EngineTest, AMissingRequiredPartnerIsOneNamedErrorAndTheComponentDoesNotRun) {
+  auto& lone = eng.scene().CreateObject("lone");
+  lone.AddComponent<NeedsPartner>();
+  auto& paired = eng.scene().CreateObject("paired");
+  auto& withPartner = paired.AddComponent<NeedsPartner>();
+  auto& partner = paired.AddComponent<Partner>();
+  eng.Frame(0);
+  eng.Frame(0);
+  EXPECT_EQ(eng.ErrorCount(), 1);
+  EXPECT_THAT(logs, ::testing::Contains("NeedsPartner needs an IPartnerShape on its object"));
+  // The lone one started, failed, and took no step; the paired one runs.
+  EXPECT_THAT(g_calls, ::testing::ElementsAre("n.Wake", "n.Wake", "n.Start", "n.Start", "n.Update",
+                                              "n.AfterUpdate", "n.Update", "n.AfterUpdate"));
+  EXPECT_TRUE(withPartner.required);
+  EXPECT_TRUE(withPartner.optional);
+  // A held partner reads empty once it is destroyed.
+  eng.scene().Destroy(partner);
+  EXPECT_FALSE(withPartner.required);
+}
+
 TEST_F(EngineTest, HiddenObjectsAndDisabledComponentsAreNotUpdated) {
   auto& parent = eng.scene().CreateObject("parent");
   auto& child = eng.scene().CreateObject("child", &parent);
@@ -243,11 +282,43 @@ TEST(CallbackListTest, ChangesDuringAnInvocationDoNotAffectIt) {
   });
   second = list.Subscribe([&](int v) { calls.push_back("second " + std::to_string(v)); });
   list.Invoke(1);
-  EXPECT_THAT(calls, ::testing::ElementsAre("first 1", "second 1"));
+  // "late" joined after the invocation began; "second" left during it and is not called.
+  EXPECT_THAT(calls, ::testing::ElementsAre("first 1"));
   calls.clear();
   first.Release();
   list.Invoke(2);
   EXPECT_THAT(calls, ::testing::ElementsAre("late 2"));
+}
+
+// A listener that owns its subscription, as a component does, and whose callback writes
+// into its own memory: a call after it was freed is a heap-use-after-free under ASan.
+struct Listener {
+  std::shared_ptr<engine::ObjectLife> life = std::make_shared<engine::ObjectLife>();
+  std::vector<int> seen;
+  engine::CallbackList<int>::Subscription subscription;
+  ~Listener() { life->alive = false; }
+};
+
+TEST(CallbackListTest, AnEarlierCallbackThatDestroysALaterListenerSkipsIt) {
+  engine::CallbackList<int> list;
+  auto* freed = new Listener;
+  auto* marked = new Listener;
+  auto* kept = new Listener;
+  auto killer = list.Subscribe([&](int v) {
+    if (v != 7) return;
+    delete freed;                 // released by its destructor
+    marked->life->alive = false;  // marked destroyed, swept later: still subscribed
+  });
+  for (Listener* l : {freed, marked, kept})
+    l->subscription = list.Subscribe(l->life, [l](int v) { l->seen.push_back(v); });
+  list.Invoke(7);
+  EXPECT_TRUE(marked->seen.empty());
+  EXPECT_THAT(kept->seen, ::testing::ElementsAre(7));
+  list.Invoke(8);
+  EXPECT_THAT(kept->seen, ::testing::ElementsAre(7, 8));
+  delete marked;
+  delete kept;
+  EXPECT_EQ(list.Size(), 1u);
 }
 
 TEST(CallbackListTest, ASubscriptionReleasesItselfWhenDestroyed) {
