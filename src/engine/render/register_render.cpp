@@ -9,6 +9,11 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "engine/scene/registry.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_lines.h"
 
 namespace engine {
 
@@ -21,6 +26,15 @@ void RegisterEngineComponents(Registry& registry) {
   registry.Register<TriggerArea>("TriggerArea");
   registry.Register<ParticleEffect>("ParticleEffect");
   registry.Register<SkeletonAnimation>("SkeletonAnimation");
+  registry.Register<Canvas>("Canvas");
+  registry.Register<RectTransform>("RectTransform");
+  registry.Register<Image>("Image");
+  registry.Register<Panel>("Panel");
+  registry.Register<Button>("Button");
+  registry.Register<Slider>("Slider");
+  registry.Register<UiLines>("UiLines");
+  registry.RegisterAction<Button>("Button", "Click", &Button::Click);
+  registry.RegisterAction<Slider>("Slider", "SetValue", &Slider::SetValue);
 }
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 
@@ -30,6 +31,9 @@ class SettingsStore {
   bool Save();
 
   const std::string& path() const { return path_; }
+
+  // Hears every Set (the trace of a run): the key and the value, an int or a float.
+  std::function<void(const std::string& key, bool isFloat, double value)> writeListener;
 
  private:
   struct Value {
