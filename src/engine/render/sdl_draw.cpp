@@ -167,13 +167,17 @@ void SdlDrawer::DrawLines(const engine::DrawQuad& q) {
   SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
   const float ax = q.anchor.x * static_cast<float>(width_);
   const float ay = static_cast<float>(height_) - q.anchor.y * static_cast<float>(height_);
-  // Thicker lines are drawn as parallel strokes a pixel apart, straddling the path.
+  // Thicker lines are drawn as parallel strokes a pixel apart, straddling the path,
+  // side by side for a path that runs mostly up or down.
   const int strokes = std::clamp(static_cast<int>(std::lround(q.thickness)), 1, 8);
+  const Vec2 span = q.points[q.pointCount - 1] - q.points[0];
+  const bool upright = std::abs(span.y) > std::abs(span.x);
   for (int s = 0; s < strokes; ++s) {
     const float shift = static_cast<float>(s) - static_cast<float>(strokes - 1) / 2;
+    const float sx = upright ? shift : 0, sy = upright ? 0 : shift;
     linePoints_.clear();
     for (int i = 0; i < q.pointCount; ++i)
-      linePoints_.push_back(SDL_FPoint{ax + q.points[i].x, ay - q.points[i].y + shift});
+      linePoints_.push_back(SDL_FPoint{ax + q.points[i].x + sx, ay - q.points[i].y + sy});
     SDL_RenderDrawLinesF(renderer_, linePoints_.data(), static_cast<int>(linePoints_.size()));
   }
 }

@@ -40,8 +40,9 @@ void Selectable::SetLook(Look look) {
   if (Image* target = targetGraphic.Get()) target->stateTint = lookTint_;
 }
 
-std::vector<BoundCall> Selectable::BindCalls(const std::vector<std::string>& calls) {
-  std::vector<BoundCall> out;
+void Selectable::BindCalls(const std::vector<std::string>& calls, std::vector<BoundCall>& out, bool& bound) {
+  if (bound) return;
+  out.clear();
   out.reserve(calls.size());
   for (const std::string& c : calls) {
     try {
@@ -50,7 +51,7 @@ std::vector<BoundCall> Selectable::BindCalls(const std::vector<std::string>& cal
       throw InvalidOperationError("\"" + gameObject().Path() + "\": " + e.what());
     }
   }
-  return out;
+  bound = true;
 }
 
 void Selectable::RunCalls(const std::vector<BoundCall>& calls) {
@@ -61,10 +62,11 @@ void Selectable::RunCalls(const std::vector<BoundCall>& calls) {
 
 void Button::Start() {
   Selectable::Start();
-  calls_ = BindCalls(onClick);
+  BindCalls(onClick, calls_, bound_);
 }
 
 void Button::Click() {
+  BindCalls(onClick, calls_, bound_);
   engine().Trace("click", {{"control", gameObject().Path()}});
   RunCalls(calls_);
   clicked_.Invoke();
@@ -74,7 +76,7 @@ void Button::Click() {
 
 void Slider::Start() {
   Selectable::Start();
-  calls_ = BindCalls(onValueChanged);
+  BindCalls(onValueChanged, calls_, bound_);
   value = Fit(value);
 }
 
@@ -86,6 +88,7 @@ float Slider::Fit(float v) const {
 }
 
 void Slider::Raise() {
+  BindCalls(onValueChanged, calls_, bound_);
   engine().Trace("slider", {{"control", gameObject().Path()}, {"value", value}});
   RunCalls(calls_);
   changed_.Invoke(value);

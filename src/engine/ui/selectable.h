@@ -65,8 +65,9 @@ class Selectable : public Drawable {
   virtual bool OnStep(int /*direction*/) { return false; }
 
  protected:
-  // Binds the written calls; a call that does not fit throws at start, naming it.
-  std::vector<BoundCall> BindCalls(const std::vector<std::string>& calls);
+  // Binds the written calls once: at start, or at the first need when the control is
+  // used before it started (its page still hidden). A call that does not fit throws, naming it.
+  void BindCalls(const std::vector<std::string>& calls, std::vector<BoundCall>& out, bool& bound);
   void RunCalls(const std::vector<BoundCall>& calls);
 
  private:
@@ -101,6 +102,7 @@ class Button : public Selectable {
 
  private:
   std::vector<BoundCall> calls_;
+  bool bound_ = false;
   CallbackList<> clicked_;
 };
 
@@ -158,6 +160,7 @@ class Slider : public Selectable {
   void SetFromPointer(Vec2 p);
   void Raise();
   std::vector<BoundCall> calls_;
+  bool bound_ = false;
   CallbackList<float> changed_;
 };
 

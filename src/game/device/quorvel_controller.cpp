@@ -74,6 +74,8 @@ void QuorvelController::VisitSettings(engine::SettingsVisitor& v) {
   v("maximumThreshold", maximumThreshold);
   v("releaseThresholdKey", releaseThresholdKey);
   v("squeezeThresholdKey", squeezeThresholdKey);
+  v("relaxedLevelKey", relaxedLevelKey);
+  v("clenchedLevelKey", clenchedLevelKey);
 }
 
 void QuorvelController::Wake() {
@@ -114,6 +116,11 @@ void QuorvelController::Initialize() {
 
   clenchedLevel_ = squeezeThreshold;
   relaxedLevel_ = releaseThreshold;
+  // Files from before the levels were stored hold only the thresholds.
+  if (store.HasKey(relaxedLevelKey) && store.HasKey(clenchedLevelKey)) {
+    relaxedLevel_ = store.GetFloat(relaxedLevelKey);
+    clenchedLevel_ = store.GetFloat(clenchedLevelKey);
+  }
 }
 
 float QuorvelController::AddSampleAndAverage(SampleWindow& window, const std::uint16_t* sample) {
@@ -188,8 +195,10 @@ std::pair<float, float> QuorvelController::GetThresholds() const {
 }
 
 void QuorvelController::SetThresholds(float relaxedPercent, float clenchedPercent) {
-  relaxedLevel_ = PercentToLevel(relaxedPercent);
-  clenchedLevel_ = PercentToLevel(clenchedPercent);
+  // The percentage GetThresholds gave keeps its level exactly: handing back what was
+  // shown changes nothing, not even by a rounding.
+  if (relaxedPercent != LevelToPercent(relaxedLevel_)) relaxedLevel_ = PercentToLevel(relaxedPercent);
+  if (clenchedPercent != LevelToPercent(clenchedLevel_)) clenchedLevel_ = PercentToLevel(clenchedPercent);
 }
 
 void QuorvelController::UpdateThresholds() {
@@ -198,6 +207,8 @@ void QuorvelController::UpdateThresholds() {
   engine::SettingsStore& store = engine().settingsStore();
   store.SetFloat(releaseThresholdKey, releaseThreshold);
   store.SetFloat(squeezeThresholdKey, squeezeThreshold);
+  store.SetFloat(relaxedLevelKey, relaxedLevel_);
+  store.SetFloat(clenchedLevelKey, clenchedLevel_);
   store.Save();
 }
 
