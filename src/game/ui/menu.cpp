@@ -6,6 +6,11 @@
 
 namespace game {
 
+namespace {
+// After game over the start button plays again.
+constexpr const char* kPlayAgain = "Play again";
+}  // namespace
+
 Menu::CarryOver& Menu::carryOver() {
   if (!engine().GetService<CarryOver>()) engine().SetService(std::make_shared<CarryOver>());
   return *engine().GetService<CarryOver>();
@@ -44,6 +49,8 @@ void Menu::Update() {
       return;
     }
   }
+  if (startButtonText && gameState_->gameOver() && startButtonText->text != kPlayAgain)
+    startButtonText->text = kPlayAgain;
   // Escape in play brings the main page up; with a page up the interface has already
   // taken the key for that page's way back.
   if (input().KeyDown(engine::Key::Escape) && !MenuShown()) ShowMenu(false);
@@ -87,7 +94,6 @@ void Menu::ShowMenu(bool force) {
       o->SetActive(false);
     }
   }
-  if (startButtonText && gameState_->gameOver()) startButtonText->text = "Play again";
   if (firstLaunch) {
     firstLaunch = false;
     SwitchMenu(MenuType::InstructionsMenu);
