@@ -118,6 +118,9 @@ def instructions_page():
         creature_picture("You", "templates/creatures/round_none_pink.json", (column[0], 120)),
         creature_picture("Match", "templates/creatures/round_bat_green.json", (column[1], 120)),
         creature_picture("Other", "templates/creatures/long_bird_purple.json", (column[2], 120)),
+        text("YouCaption", "You: round ears, pink", (column[0], 40), (300, 30), 18, color="#a9b4c2"),
+        text("MatchCaption", "Round ears too: eaten", (column[1], 40), (300, 30), 18, color="#90be6d"),
+        text("OtherCaption", "Nothing shared: a life lost", (column[2], 40), (300, 30), 18, color="#ff6b6b"),
         text("Squeeze", "Squeeze the device to jump\n(or press Space, or tap).\nSqueeze again in the air:\n"
              "a double jump or a hover,\nas your ears and wings allow.", (column[0], -60), (300, 170), 20),
         text("Eat", "A creature that shares your\nears, wings or colour is eaten:\nyou take on its look,\n"
