@@ -24,10 +24,10 @@
 #include "../tests/support/game_fixture.h"
 #include "app/device_choice.h"
 #include "engine/core/log.h"
-#include "game/device/ble_backends.h"
+#include "game/device/link/ble_backends.h"
 #include "game/device/bluez/bluez_central.h"
-#include "game/device/quorvel_adapter.h"
-#include "game/device/quorvel_controller.h"
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/device/quorvel/quorvel_controller.h"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 

@@ -5,14 +5,14 @@
 #include <string_view>
 
 #include "engine/engine.h"
-#include "game/device/ble_backends.h"
-#include "game/device/bluetooth_adapter.h"
+#include "game/device/link/ble_backends.h"
+#include "game/device/link/bluetooth_adapter.h"
 #include "game/device/bluez/bluez_central.h"
 #include "game/device/bluez/bluez_probe.h"
 #include "game/device/virtual/virtual_central.h"
 #include "game/device/virtual/virtual_device_control.h"
 #include "game/device/virtual/virtual_quorvel.h"
-#include "game/device/win_ble_bridge.h"
+#include "game/device/bridge/win_ble_bridge.h"
 
 namespace app {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/device_choice.h"
 #include "app/script.h"
 #include "engine/engine.h"
-#include "game/device/ble_backends.h"
+#include "game/device/link/ble_backends.h"
 
 namespace app {
 namespace {

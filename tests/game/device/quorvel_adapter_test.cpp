@@ -1,4 +1,4 @@
-#include "game/device/quorvel_adapter.h"
+#include "game/device/quorvel/quorvel_adapter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "game/device/quorvel_controller.h"
+#include "game/device/quorvel/quorvel_controller.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "game/device/quorvel_data.h"
+#include "game/device/quorvel/quorvel_data.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
-#include "game/device/device_indicator.h"
-#include "game/device/virtual_control.h"
+#include "game/ui/device_indicator.h"
+#include "game/device/virtual/virtual_squeeze_key.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "game/device/ble_central.h"
+#include "game/device/link/ble_central.h"
 #include "game/device/bluez/bluez_objects.h"
 
 namespace sdbus {

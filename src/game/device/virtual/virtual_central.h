@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/device/ble_central.h"
+#include "game/device/link/ble_central.h"
 #include "game/device/virtual/virtual_quorvel.h"
 
 namespace game {

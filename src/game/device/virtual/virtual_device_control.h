@@ -2,7 +2,7 @@
 // The game's handle on the virtual device in either of its forms.
 #include <memory>
 
-#include "game/device/ble_backends.h"
+#include "game/device/link/ble_backends.h"
 #include "game/device/virtual/virtual_quorvel.h"
 
 namespace game {

@@ -9,11 +9,11 @@
 #include "app/device_choice.h"
 #include "engine/core/log.h"
 #include "engine/render/text.h"
-#include "game/device/ble_backends.h"
+#include "game/device/link/ble_backends.h"
 #include "game/device/bluez/fake_bluez/fake_bluez.h"
-#include "game/device/device_indicator.h"
-#include "game/device/quorvel_adapter.h"
-#include "game/device/quorvel_controller.h"
+#include "game/ui/device_indicator.h"
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/device/quorvel/quorvel_controller.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -11,12 +11,12 @@
 
 #include "engine/engine.h"
 #include "engine/platform/null_platform.h"
-#include "game/device/ble_backends.h"
-#include "game/device/bluetooth_adapter.h"
+#include "game/device/link/ble_backends.h"
+#include "game/device/link/bluetooth_adapter.h"
 #include "game/device/virtual/virtual_bridge_api.h"
 #include "game/device/virtual/virtual_central.h"
 #include "game/device/virtual/virtual_device_control.h"
-#include "game/device/win_ble_bridge.h"
+#include "game/device/bridge/win_ble_bridge.h"
 
 namespace link_test {
 

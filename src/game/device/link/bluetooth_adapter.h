@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "game/device/ble_backends.h"
+#include "game/device/link/ble_backends.h"
 
 namespace game {
 

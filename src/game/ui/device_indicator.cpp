@@ -1,11 +1,11 @@
-#include "game/device/device_indicator.h"
+#include "game/ui/device_indicator.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "game/device/ble_backends.h"
-#include "game/device/quorvel_adapter.h"
-#include "game/device/virtual_control.h"
+#include "game/device/link/ble_backends.h"
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/device/virtual/virtual_squeeze_key.h"
 
 namespace game {
 

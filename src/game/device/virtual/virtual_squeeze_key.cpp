@@ -1,8 +1,8 @@
-#include "game/device/virtual_control.h"
+#include "game/device/virtual/virtual_squeeze_key.h"
 
 #include <algorithm>
 
-#include "game/device/ble_backends.h"
+#include "game/device/link/ble_backends.h"
 
 namespace game {
 

@@ -9,7 +9,7 @@
 
 #include "game/device/virtual/virtual_bridge_api.h"
 #include "game/device/virtual/virtual_quorvel.h"
-#include "game/device/win_ble_bridge.h"
+#include "game/device/bridge/win_ble_bridge.h"
 
 #ifdef _WIN32
 #define CHOMP_EXPORT extern "C" __declspec(dllexport)

@@ -1,10 +1,10 @@
-#include "game/device/quorvel_controller.h"
+#include "game/device/quorvel/quorvel_controller.h"
 
 #include <algorithm>
 
 #include "engine/engine.h"
 #include "engine/settings/settings_store.h"
-#include "game/device/quorvel_adapter.h"
+#include "game/device/quorvel/quorvel_adapter.h"
 #include "game/flow/game_state.h"
 #include "game/player/jump_controller.h"
 #include "game/world/game_util.h"

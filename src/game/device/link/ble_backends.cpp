@@ -1,9 +1,9 @@
-#include "game/device/ble_backends.h"
+#include "game/device/link/ble_backends.h"
 
 #include "engine/engine.h"
-#include "game/device/ble_central.h"
+#include "game/device/link/ble_central.h"
 #include "game/device/virtual/virtual_bridge_api.h"
-#include "game/device/win_ble_bridge.h"
+#include "game/device/bridge/win_ble_bridge.h"
 
 #if defined(__APPLE__)
 #include <TargetConditionals.h>

@@ -10,7 +10,7 @@
 #include "engine/core/callback_list.h"
 #include "engine/core/object_life.h"
 #include "engine/scene/component.h"
-#include "game/device/quorvel_data.h"
+#include "game/device/quorvel/quorvel_data.h"
 #include "game/player/i_jump_feedback.h"
 
 namespace game {

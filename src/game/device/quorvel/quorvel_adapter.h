@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "game/device/bluetooth_adapter.h"
-#include "game/device/quorvel_data.h"
+#include "game/device/link/bluetooth_adapter.h"
+#include "game/device/quorvel/quorvel_data.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/device/shared_library.h"
+#include "game/device/bridge/shared_library.h"
 
 #ifdef _WIN32
 #include <windows.h>

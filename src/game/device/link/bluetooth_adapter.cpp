@@ -1,10 +1,10 @@
-#include "game/device/bluetooth_adapter.h"
+#include "game/device/link/bluetooth_adapter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "game/device/ble_central.h"
-#include "game/device/win_ble_bridge.h"
+#include "game/device/link/ble_central.h"
+#include "game/device/bridge/win_ble_bridge.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
-#include "game/device/win_ble_bridge.h"
+#include "game/device/bridge/win_ble_bridge.h"
 
 #include <cstring>
 
-#include "game/device/shared_library.h"
+#include "game/device/bridge/shared_library.h"
 
 namespace game {
 
