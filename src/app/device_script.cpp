@@ -38,8 +38,7 @@ void AddDeviceScriptActions(ScriptActions& actions) {
     } else {
       fsr1 = fsr2 = ForceOf(value, "the level");
     }
-    game::BleBackends* backends = game::BleBackends::Of(engine);
-    game::VirtualDeviceControl* device = backends ? backends->virtualDevice() : nullptr;
+    game::VirtualDeviceControl* device = game::BleBackends::Of(engine).virtualDevice();
     if (!device)
       throw engine::InvalidOperationError(
           "squeeze: needs the virtual device (--device sim, or a bridge library of the virtual device)");

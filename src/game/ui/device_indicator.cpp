@@ -19,25 +19,21 @@ void DeviceIndicator::VisitSettings(engine::SettingsVisitor& v) {
 }
 
 void DeviceIndicator::Start() {
-  connection_ = engine::MakeRef(scene().FindObjectOfType<QuorvelAdapter>());
-  squeezeKey_ = engine::MakeRef(scene().FindObjectOfType<VirtualSqueezeKey>());
-  body_ = GetComponent<engine::SpriteRenderer>();
-  status_ = gameObject().GetComponentInChildren<engine::Text>(true);
+  connection_ = Find<QuorvelAdapter>(Where::Scene);
+  squeezeKey_ = Find<VirtualSqueezeKey>(Where::Scene);
+  body_ = Find<engine::SpriteRenderer>();
+  status_ = Find<engine::Text>(Where::Children);
   rest_ = gameObject().localPosition;
   if (connection_)
-    motorSubscription_ = connection_->SubscribeMotorSpeed([this](int speed) { sentSpeed_ = speed; });
+    motorSubscription_ = connection_->SubscribeMotorSpeed(*this, [this](int speed) { sentSpeed_ = speed; });
 }
 
 int DeviceIndicator::MotorSpeed() const {
-  if (BleBackends* backends = BleBackends::Of(engine()))
-    if (VirtualDeviceControl* device = backends->virtualDevice()) return device->MotorSpeed();
+  if (VirtualDeviceControl* device = BleBackends::Of(engine()).virtualDevice()) return device->MotorSpeed();
   return sentSpeed_;
 }
 
-bool DeviceIndicator::NoBackend() const {
-  const BleBackends* backends = BleBackends::Of(engine());
-  return backends && backends->kind() == BleBackendKind::None;
-}
+bool DeviceIndicator::NoBackend() const { return BleBackends::Of(engine()).NoDevice(); }
 
 std::string DeviceIndicator::StatusText() const {
   std::string line = "Squeeze device: ";
@@ -45,9 +41,9 @@ std::string DeviceIndicator::StatusText() const {
   if (!c) return line + "none";
   if (NoBackend()) {
     // No device source at all: nothing failed, the game is played with the keyboard.
-    const BleBackends* backends = BleBackends::Of(engine());
+    const BleBackends& backends = BleBackends::Of(engine());
     line += "off, play with Space";
-    if (!backends->noneReason().empty()) line += "\n" + backends->noneReason();
+    if (!backends.noneReason().empty()) line += "\n" + backends.noneReason();
     return line;
   }
   switch (c->quorvelState()) {
@@ -95,19 +91,19 @@ void DeviceIndicator::Update() {
   gameObject().localRotation = 12.0f * strength * static_cast<float>(std::sin(w * 0.71 * t));
 
   const QuorvelAdapter* c = connection_.Get();
-  if (body_) {
+  if (engine::SpriteRenderer* body = body_.Get()) {
     if (!c || c->quorvelState() == QuorvelState::NotInitialized || NoBackend())
-      body_->color = disconnectedColor;
+      body->color = disconnectedColor;
     else if (c->quorvelState() == QuorvelState::Failed)
-      body_->color = failedColor;
+      body->color = failedColor;
     else if (c->IsQuorvelInitialized())
-      body_->color = connectedColor;
+      body->color = connectedColor;
     else
-      body_->color = connectingColor;
+      body->color = connectingColor;
   }
-  if (status_) {
+  if (engine::Text* status = status_.Get()) {
     std::string text = StatusText();
-    if (text != status_->text) status_->text = std::move(text);
+    if (text != status->text) status->text = std::move(text);
   }
 }
 

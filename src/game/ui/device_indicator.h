@@ -38,8 +38,8 @@ class DeviceIndicator : public engine::Component {
  private:
   engine::Ref<QuorvelAdapter> connection_;
   engine::Ref<VirtualSqueezeKey> squeezeKey_;
-  engine::SpriteRenderer* body_ = nullptr;
-  engine::Text* status_ = nullptr;
+  engine::Ref<engine::SpriteRenderer> body_;
+  engine::Ref<engine::Text> status_;
   engine::Vec3 rest_{};
   int sentSpeed_ = 0;
   engine::CallbackList<int>::Subscription motorSubscription_;

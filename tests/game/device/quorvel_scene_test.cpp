@@ -32,7 +32,7 @@ class ShippedScene : public testing::Test {
     for (int i = 0; i < maxFrames && !done(); ++i) eng->Frame(0);
     return done();
   }
-  game::VirtualDeviceControl& device() { return *game::BleBackends::Of(*eng)->virtualDevice(); }
+  game::VirtualDeviceControl& device() { return *game::BleBackends::Of(*eng).virtualDevice(); }
 
   std::string settingsPath = device_testing::FreshSettingsPath();
   std::unique_ptr<engine::Engine> eng;

@@ -1,13 +1,14 @@
 #pragma once
 // The engine service through which the link finds its back end. It is installed once, at
-// start-up, by app::InstallDeviceBackend (src/app/device_choice.cpp); everything else reads it.
-#include <cstdint>
+// start-up, by app::InstallDeviceBackend (src/app/device_choice.cpp) from the entries the back
+// ends register (device_choices.h); everything else reads it. Without one installed it reads
+// as the no-device back end, so no caller checks for "no service".
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/callback_list.h"
+#include "game/device/link/link_backend.h"
 #include "game/device/virtual/virtual_command.h"
 
 namespace engine {
@@ -16,15 +17,9 @@ class Engine;
 
 namespace game {
 
-class BleCentral;
-class WinBleBridge;
-
 // Where the program runs, for the platform rule of the back-end choice.
 enum class RuntimePlatform { WindowsPlayer, WindowsEditor, LinuxPlayer, OSXPlayer, Android, IPhonePlayer, WebGL };
 RuntimePlatform CurrentRuntimePlatform();
-
-// Which back end the link drives.
-enum class BleBackendKind { None, Bridge, Central };
 
 // The game's handle on the virtual device, whichever form runs (in-process central or the
 // loaded library): the force levels it sends and what it was told.
@@ -43,49 +38,48 @@ class VirtualDeviceControl {
 
 class BleBackends {
  public:
+  // The reason the no-device back end gives when nothing was chosen.
+  static constexpr const char* kNoBackendReason = "No Bluetooth back end";
+
   explicit BleBackends(engine::Engine& engine);
   ~BleBackends();
   BleBackends(const BleBackends&) = delete;
   BleBackends& operator=(const BleBackends&) = delete;
 
-  // The service of `engine`, or null when none was installed.
-  static BleBackends* Of(engine::Engine& engine);
+  // The service of `engine`; the no-device back end when none was installed.
+  static BleBackends& Of(engine::Engine& engine);
   // Makes `backends` the service of its engine.
   static void Install(engine::Engine& engine, std::shared_ptr<BleBackends> backends);
 
-  void UseBridge(std::unique_ptr<WinBleBridge> bridge);
-  void UseCentral(std::unique_ptr<BleCentral> central);
-  // No back end: the link fails to initialise with `reason`.
+  // The back end the link drives from now on.
+  void Use(std::unique_ptr<LinkBackend> backend);
+  // No device: the link fails to initialise with `reason`.
   void UseNone(std::string reason);
   // The virtual device behind the back end in use, if it is one.
   void SetVirtualDevice(std::unique_ptr<VirtualDeviceControl> device);
 
-  BleBackendKind kind() const { return kind_; }
-  WinBleBridge* bridge() const { return bridge_.get(); }
-  BleCentral* central() const { return central_.get(); }
+  LinkBackend& backend() const { return *backend_; }
+  // True while the no-device back end runs (--device none, or none found).
+  bool NoDevice() const { return noDevice_; }
   VirtualDeviceControl* virtualDevice() const { return virtualDevice_.get(); }
   // What runs, for the log ("virtual central", "bridge /path/lib.so", "none: ...").
-  const std::string& description() const { return description_; }
+  std::string description() const { return backend_->Description(); }
+  // Why there is no device (empty while a device back end runs).
   const std::string& noneReason() const { return noneReason_; }
 
   // Real seconds as the device sees them: the frame loop's real time plus every engine sleep.
   double Now() const;
-  // Once per frame (the link calls it): steps a virtual bridge's clock, then lets a central
-  // deliver its callbacks.
-  void Pump();
+  // Once per frame (the link calls it): lets the back end deliver what is due.
+  void Pump() { backend_->Pump(); }
 
  private:
   engine::Engine* engine_;
-  BleBackendKind kind_ = BleBackendKind::None;
-  std::unique_ptr<WinBleBridge> bridge_;
-  std::unique_ptr<BleCentral> central_;
+  std::unique_ptr<LinkBackend> backend_;
   std::unique_ptr<VirtualDeviceControl> virtualDevice_;
-  std::string description_ = "none";
-  std::string noneReason_ = "No Bluetooth back end";
+  bool noDevice_ = true;
+  std::string noneReason_;
   double slept_ = 0;
   engine::CallbackList<double>::Subscription sleptSubscription_;
-  // An optional export of a virtual bridge: advance its clock to the given time.
-  void (*bridgeClock_)(double) = nullptr;
 };
 
 }  // namespace game

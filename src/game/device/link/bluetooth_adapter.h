@@ -1,22 +1,23 @@
 #pragma once
 // The game's generic Bluetooth LE link: finds a peripheral by name, discovers the wanted
 // services and characteristics, subscribes, writes and disconnects. It knows nothing of the
-// Quorvel device (QuorvelAdapter derives from it). The same algorithms drive either back end:
-// the Windows bridge, polled once per frame, or a callback-style central (ble_backends.h).
+// Quorvel device (QuorvelAdapter derives from it) and nothing of the platform: the steps that
+// differ are asked of the back end in use (link_backend.h), found through the engine's
+// BleBackends service.
 //
 // States:
 //   NotInitialized, Failed -> Initializing                (Initialize)
-//   Initializing -> ScanningDevices                        (central: success callback; bridge: at once)
+//   Initializing -> ScanningDevices                        (the back end is up)
+//   Initializing -> Failed                                 (it cannot come up; no device)
 //   ScanningDevices -> ScanningServicesAndCharacteristics  (device found by name)
-//   ScanningDevices -> Failed                              (bridge: scan over without a match)
+//   ScanningDevices -> Failed                              (scan over without a match)
 //   ScanningServicesAndCharacteristics -> Initialized | Failed
-//   any -> Failed                                          (central: the platform's error callback)
+//   any -> Failed                                          (a platform's error callback)
 //   Initialized -> CleaningUp -> NotInitialized            (Deinitialize)
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 
 #include "engine/engine.h"
 #include "game/device/link/ble_backends.h"
+#include "game/device/link/link_backend.h"
 
 namespace game {
 
@@ -83,14 +85,12 @@ class ServicesMap {
   std::vector<Entry> entries_;
 };
 
-// Receives the bytes of one notification; `length` of them are valid (the bridge hands over
-// its whole 512-byte buffer).
-using ReceiveDataHandler = std::function<void(const std::uint8_t* data, std::int32_t length)>;
-
 class BluetoothAdapter : public engine::Component {
  public:
-  // Platforms on which the Windows bridge is the default back end.
-  static const std::set<RuntimePlatform> windowsBridgePlatforms;
+  using LinkStateList = engine::CallbackList<BluetoothState>;
+
+  BluetoothAdapter();
+  ~BluetoothAdapter() override;
 
   BluetoothState state = BluetoothState::NotInitialized;
   std::string errorString;
@@ -101,9 +101,18 @@ class BluetoothAdapter : public engine::Component {
   float timeToWaitPerScan = 1.0f;
   // Wanted id, as written in the services map -> the id the platform reported for it.
   std::map<std::string, std::string> uuidMap;
-  // Called with the new state on every change of `state` made by the link (for the trace
-  // and the screen), synchronously, inside the operation or callback that changes it.
-  engine::CallbackList<BluetoothState> linkStateChangedDelegates;
+
+  // Hears the new state on every change of `state` made by the link (for the trace and the
+  // screen), synchronously, inside the operation or callback that changes it.
+  [[nodiscard]] LinkStateList::Subscription SubscribeLinkState(const engine::Component& owner,
+                                                               std::function<void(BluetoothState)> handler) {
+    return linkStateChangedDelegates_.Subscribe(owner.life(), std::move(handler));
+  }
+  // For holders that are not components (the runner, tests): lives as long as the subscription.
+  [[nodiscard]] LinkStateList::Subscription SubscribeLinkState(std::function<void(BluetoothState)> handler) {
+    return linkStateChangedDelegates_.Subscribe(std::move(handler));
+  }
+  void UnsubscribeLinkState(LinkStateList::Subscription& s) { s.Release(); }
 
   // Derived classes that declare settings call this first.
   void VisitSettings(engine::SettingsVisitor& v) override;
@@ -118,7 +127,8 @@ class BluetoothAdapter : public engine::Component {
 
   // Starts the subscription task. Ids as written in the services map. The first step runs at
   // once and throws engine::InvalidOperationError when not initialized or an id is unknown.
-  // A handler that throws drops that one notification (logged); the stream goes on.
+  // A handler that throws drops that one notification; the first is reported, then how many
+  // more at most once a second. The stream goes on.
   void SubscribeToCharacteristic(const std::string& service, const std::string& characteristic,
                                  ReceiveDataHandler receiveData);
   // Sends `data` without waiting. `force` lets it through in any state as long as both ids
@@ -142,20 +152,25 @@ class BluetoothAdapter : public engine::Component {
   void AfterUpdate() override;
 
  private:
-  // True when the back end in use is the Windows bridge (the platform rule, or --device).
-  bool UsesWindowsBridge() const;
-  BleBackends* Backends() const;
+  friend class LinkSession;
+
+  LinkBackend& Backend() const;
   void SetState(BluetoothState next);
   void Fail(std::string error);
   void SetUuid(const std::string& wanted, const std::string& reported);
-
   engine::Task InitializeTask(std::string deviceName, ServicesMap wanted);
-  engine::Task ScanDevicesOnBridge(std::string deviceName, std::string lowerName);
-  engine::Task DiscoverOnBridge(ServicesMap wanted);
-  engine::Task DiscoverOnCentral(ServicesMap wanted);
-  engine::Task PollDataTask(ReceiveDataHandler receiveData);
-  // Calls the handler, dropping the notification (logged) if it throws.
   void Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length);
+  // A notification its receiver refused: the first is reported at once, later ones are
+  // counted and reported together at most once a second.
+  void Refused(const char* message);
+  void ReportRefusedCount();
+
+  LinkStateList linkStateChangedDelegates_;
+  LinkSession session_{*this};
+  int refusedSinceReport_ = 0;
+  double refusedReportedAt_ = 0;
+  bool refusedReported_ = false;
+  std::string lastRefusal_;
 };
 
 }  // namespace game

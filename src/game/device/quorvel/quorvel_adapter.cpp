@@ -25,7 +25,7 @@ void QuorvelAdapter::VisitSettings(engine::SettingsVisitor& v) {
 
 void QuorvelAdapter::Start() {
   BluetoothAdapter::Start();
-  linkStateSubscription_ = linkStateChangedDelegates.Subscribe([this](BluetoothState next) {
+  linkStateSubscription_ = SubscribeLinkState(*this, [this](BluetoothState next) {
     engine().Trace("device", {{"source", "link"}, {"state", ToString(next)}});
   });
   SetQuorvelState(QuorvelState::NotInitialized);
@@ -100,7 +100,7 @@ void QuorvelAdapter::OnDataReceived(const std::uint8_t* data, std::int32_t lengt
     throw engine::InvalidOperationError("Expected 20 bytes of data but received " + std::to_string(length));
   if (quorvelState_ == QuorvelState::WaitingForData) SetQuorvelState(QuorvelState::Initialized);
   const QuorvelData sample = ConvertBytesToQuorvelData(data, quorvel_wire::kSampleLength);
-  if (!quorvelDataSubscribers.Empty()) quorvelDataSubscribers.Invoke(sample);
+  if (!quorvelDataSubscribers_.Empty()) quorvelDataSubscribers_.Invoke(sample);
 }
 
 void QuorvelAdapter::SetMotorSpeed(int speed) {
@@ -110,7 +110,7 @@ void QuorvelAdapter::SetMotorSpeed(int speed) {
   const std::vector<std::uint8_t> bytes = ConvertHexStringToBytes(setMotorPrefixHex + quorvel_wire::MotorSpeedHex(clamped));
   Write(infoServiceId, macAddressCharacteristicId, bytes, false);
   engine().Trace("motor", {{"speed", clamped}});
-  if (!motorSpeedSubscribers.Empty()) motorSpeedSubscribers.Invoke(clamped);
+  if (!motorSpeedSubscribers_.Empty()) motorSpeedSubscribers_.Invoke(clamped);
 }
 
 void QuorvelAdapter::WriteCommand(const std::string& service, const std::string& characteristic,

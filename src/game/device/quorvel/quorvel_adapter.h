@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "game/device/link/bluetooth_adapter.h"
 #include "game/device/quorvel/quorvel_data.h"
+#include "game/device/quorvel/quorvel_ids.h"
 
 namespace game {
 
@@ -43,18 +44,15 @@ class QuorvelAdapter : public BluetoothAdapter {
   using QuorvelDataList = engine::CallbackList<const QuorvelData&>;
   using MotorSpeedList = engine::CallbackList<int>;
 
-  QuorvelDataList quorvelDataSubscribers;
-  MotorSpeedList motorSpeedSubscribers;
-
   // Settings.
   std::string deviceName = "Quorvel2";
-  std::string infoServiceId = "{d973f2ed-b19e-11e2-9e96-0800200c9a66}";
-  std::string macAddressCharacteristicId = "{d973f2f4-b19e-11e2-9e96-0800200c9a66}";
-  std::string realtimeModeHex = "01AAAABBCC10";
-  std::string forceDisconnectHex = "FFFFFFFFFFFF";
-  std::string setMotorPrefixHex = "02AABBCCCC";
-  std::string dataServiceId = "{d973f2e5-b19e-11e2-9e96-0800200c9a66}";
-  std::string dataTxCharacteristicId = "{d973f2e6-b19e-11e2-9e96-0800200c9a66}";
+  std::string infoServiceId = quorvel_ids::Braced(quorvel_ids::kInfoService);
+  std::string macAddressCharacteristicId = quorvel_ids::Braced(quorvel_ids::kCommandCharacteristic);
+  std::string realtimeModeHex{quorvel_ids::kRealtimeModeHex};
+  std::string forceDisconnectHex{quorvel_ids::kForceDisconnectHex};
+  std::string setMotorPrefixHex{quorvel_ids::kSetMotorPrefixHex};
+  std::string dataServiceId = quorvel_ids::Braced(quorvel_ids::kDataService);
+  std::string dataTxCharacteristicId = quorvel_ids::Braced(quorvel_ids::kDataCharacteristic);
   // The scene's connect-at-start switch, and afterwards the pending connect request.
   bool connectOnStart = false;
 
@@ -74,12 +72,24 @@ class QuorvelAdapter : public BluetoothAdapter {
   // Sets the vibration motor's speed (clamped to 0..100); nothing happens while the link is down.
   void SetMotorSpeed(int speed);
 
+  // Every decoded sample, in order of subscription, inside OnDataReceived. Tied to the
+  // owner's life: a destroyed owner is never called.
+  [[nodiscard]] QuorvelDataList::Subscription SubscribeQuorvelData(const engine::Component& owner,
+                                                                   QuorvelDataHandler handler) {
+    return quorvelDataSubscribers_.Subscribe(owner.life(), std::move(handler));
+  }
+  // For holders that are not components (tests, benchmarks): lives as long as the subscription.
   [[nodiscard]] QuorvelDataList::Subscription SubscribeQuorvelData(QuorvelDataHandler handler) {
-    return quorvelDataSubscribers.Subscribe(std::move(handler));
+    return quorvelDataSubscribers_.Subscribe(std::move(handler));
   }
   void UnsubscribeQuorvelData(QuorvelDataList::Subscription& s) { s.Release(); }
+  // Every motor speed sent, already clamped.
+  [[nodiscard]] MotorSpeedList::Subscription SubscribeMotorSpeed(const engine::Component& owner,
+                                                                 MotorSpeedHandler handler) {
+    return motorSpeedSubscribers_.Subscribe(owner.life(), std::move(handler));
+  }
   [[nodiscard]] MotorSpeedList::Subscription SubscribeMotorSpeed(MotorSpeedHandler handler) {
-    return motorSpeedSubscribers.Subscribe(std::move(handler));
+    return motorSpeedSubscribers_.Subscribe(std::move(handler));
   }
   void UnsubscribeMotorSpeed(MotorSpeedList::Subscription& s) { s.Release(); }
 
@@ -103,8 +113,10 @@ class QuorvelAdapter : public BluetoothAdapter {
   engine::Task DataStreamTask();
   void SetQuorvelState(QuorvelState next);
 
+  QuorvelDataList quorvelDataSubscribers_;
+  MotorSpeedList motorSpeedSubscribers_;
   QuorvelState quorvelState_ = QuorvelState::NotInitialized;
-  engine::CallbackList<BluetoothState>::Subscription linkStateSubscription_;
+  LinkStateList::Subscription linkStateSubscription_;
 };
 
 }  // namespace game

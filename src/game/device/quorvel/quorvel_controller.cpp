@@ -84,10 +84,15 @@ void QuorvelController::Wake() {
     return;
   }
   instance = engine::MakeRef(this);
-  connection_ = engine::MakeRef(scene().FindObjectOfType<QuorvelAdapter>());
+}
+
+void QuorvelController::Start() {
+  // Once for the program: the detector's object outlives every reload, and it keeps the
+  // connection it finds here.
+  connection_ = Find<QuorvelAdapter>(Where::Scene);
   if (connection_)
     sampleSubscription_ =
-        connection_->quorvelDataSubscribers.Subscribe([this](const QuorvelData& s) { OnSensorSample(s); });
+        connection_->SubscribeQuorvelData(*this, [this](const QuorvelData& s) { OnSensorSample(s); });
 }
 
 void QuorvelController::Destroyed() {
@@ -98,8 +103,9 @@ void QuorvelController::Destroyed() {
 QuorvelAdapter* QuorvelController::connection() const { return connection_.Get(); }
 
 void QuorvelController::Initialize() {
-  gameState_ = engine::MakeRef(scene().FindObjectOfType<GameState>());
-  jumpController_ = engine::MakeRef(scene().FindObjectOfType<JumpController>());
+  // The partners of this scene; the last scene's are gone.
+  gameState_ = Find<GameState>(Where::Scene);
+  jumpController_ = Find<JumpController>(Where::Scene);
 
   // Sized here, once per scene, so that adding a sample never allocates.
   fsr1Samples_.Reserve(WindowLimit());

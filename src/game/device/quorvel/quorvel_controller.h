@@ -74,6 +74,7 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
 
   void VisitSettings(engine::SettingsVisitor& v) override;
   void Wake() override;
+  void Start() override;
   void Update() override;
   void Destroyed() override;
 

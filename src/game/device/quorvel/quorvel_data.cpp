@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/error.h"
+#include "engine/core/text.h"
 
 namespace game::quorvel_wire {
 namespace {
@@ -20,13 +21,6 @@ std::int16_t ReadInt16(const std::uint8_t* bytes, int index) {
 void WriteUInt16(std::uint8_t* bytes, int index, std::uint16_t value) {
   bytes[index] = static_cast<std::uint8_t>(value & 0xFF);
   bytes[index + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -68,8 +62,8 @@ std::vector<std::uint8_t> HexToBytes(std::string_view hex) {
   if (digits.size() % 2 != 0) digits.insert(digits.begin(), '0');
   std::vector<std::uint8_t> out(digits.size() / 2);
   for (std::size_t k = 0; k < out.size(); ++k) {
-    const int hi = HexDigit(digits[2 * k]);
-    const int lo = HexDigit(digits[2 * k + 1]);
+    const int hi = engine::HexDigit(digits[2 * k]);
+    const int lo = engine::HexDigit(digits[2 * k + 1]);
     if (hi < 0 || lo < 0)
       throw engine::InvalidOperationError("Not a hexadecimal byte: \"" + digits.substr(2 * k, 2) + "\"");
     out[k] = static_cast<std::uint8_t>(hi * 16 + lo);

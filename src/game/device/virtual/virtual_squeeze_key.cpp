@@ -12,10 +12,7 @@ void VirtualSqueezeKey::VisitSettings(engine::SettingsVisitor& v) {
   v("relaxedForce", relaxedForce);
 }
 
-VirtualDeviceControl* VirtualSqueezeKey::Device() const {
-  BleBackends* backends = BleBackends::Of(engine());
-  return backends ? backends->virtualDevice() : nullptr;
-}
+VirtualDeviceControl* VirtualSqueezeKey::Device() const { return BleBackends::Of(engine()).virtualDevice(); }
 
 void VirtualSqueezeKey::Start() {
   key_ = engine::KeyFromName(key);
