@@ -12,6 +12,7 @@
 #include "app/script.h"
 #include "engine/engine.h"
 #include "game/device/link/ble_backends.h"
+#include "game/device/virtual/virtual_device_control.h"
 
 namespace app {
 namespace {

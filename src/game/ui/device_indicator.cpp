@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "game/device/link/ble_backends.h"
+#include "game/device/virtual/virtual_device_control.h"
 #include "game/device/quorvel/quorvel_adapter.h"
 #include "game/device/virtual/virtual_squeeze_key.h"
 

@@ -19,6 +19,7 @@
 #include "engine/platform/null_platform.h"
 #include "game/analytics/send_analytics.h"
 #include "game/device/link/ble_backends.h"
+#include "game/device/virtual/virtual_device_control.h"
 #include "game/device/quorvel/quorvel_adapter.h"
 #include "game/device/quorvel/quorvel_controller.h"
 #include "game/device/quorvel/quorvel_ids.h"

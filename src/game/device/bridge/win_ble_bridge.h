@@ -21,8 +21,10 @@ enum class PollStatus : std::int32_t {
   FINISHED = 2,    // the scan is over
 };
 
+// Packed as the library lays them out, but each record starts on an even address so that its
+// UTF-16 fields (all at even offsets) are aligned wherever a record is placed.
 #pragma pack(push, 1)
-struct DeviceRecord {
+struct alignas(2) DeviceRecord {
   char16_t id[100];
   std::uint8_t connectable;         // set by the bridge; the link reads none of the flags
   std::uint8_t connectableUpdated;
@@ -31,17 +33,17 @@ struct DeviceRecord {
   std::uint8_t pad;
 };
 
-struct ServiceRecord {
+struct alignas(2) ServiceRecord {
   char16_t uuid[100];
 };
 
-struct CharacteristicRecord {
+struct alignas(2) CharacteristicRecord {
   char16_t uuid[100];
   char16_t description[100];
 };
 
 // Used both for received notifications and for writes.
-struct DataRecord {
+struct alignas(2) DataRecord {
   std::uint8_t payload[512];  // only the first `size` bytes are meaningful
   std::int16_t size;
   char16_t deviceId[256];
@@ -50,7 +52,7 @@ struct DataRecord {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(DeviceRecord) == 304);
+static_assert(sizeof(DeviceRecord) == 304 && alignof(DeviceRecord) == 2);
 static_assert(offsetof(DeviceRecord, id) == 0);
 static_assert(offsetof(DeviceRecord, connectable) == 200);
 static_assert(offsetof(DeviceRecord, connectableUpdated) == 201);

@@ -61,8 +61,6 @@ void BleBackends::UseNone(std::string reason) {
   noDevice_ = true;
 }
 
-void BleBackends::SetVirtualDevice(std::unique_ptr<VirtualDeviceControl> device) { virtualDevice_ = std::move(device); }
-
 double BleBackends::Now() const { return engine_->time().realTime + slept_; }
 
 }  // namespace game

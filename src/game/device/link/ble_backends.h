@@ -9,7 +9,6 @@
 
 #include "engine/core/callback_list.h"
 #include "game/device/link/link_backend.h"
-#include "game/device/virtual/virtual_command.h"
 
 namespace engine {
 class Engine;
@@ -21,20 +20,7 @@ namespace game {
 enum class RuntimePlatform { WindowsPlayer, WindowsEditor, LinuxPlayer, OSXPlayer, Android, IPhonePlayer, WebGL };
 RuntimePlatform CurrentRuntimePlatform();
 
-// The game's handle on the virtual device, whichever form runs (in-process central or the
-// loaded library): the force levels it sends and what it was told.
-class VirtualDeviceControl {
- public:
-  virtual ~VirtualDeviceControl() = default;
-  // Raw sensor units, 0..65535, sent from now on until changed.
-  virtual void SetForce(int fsr1, int fsr2) = 0;
-  virtual int MotorSpeed() const = 0;
-  virtual std::vector<VirtualCommand> Commands() const = 0;
-  // True while a central is connected to it.
-  virtual bool Connected() const = 0;
-  // Samples notified so far.
-  virtual long SamplesSent() const = 0;
-};
+class VirtualDeviceControl;
 
 class BleBackends {
  public:
@@ -55,8 +41,8 @@ class BleBackends {
   void Use(std::unique_ptr<LinkBackend> backend);
   // No device: the link fails to initialise with `reason`.
   void UseNone(std::string reason);
-  // The virtual device behind the back end in use, if it is one.
-  void SetVirtualDevice(std::unique_ptr<VirtualDeviceControl> device);
+  // The virtual device behind the back end in use, if it is one (virtual_device_control.h).
+  void SetVirtualDevice(std::shared_ptr<VirtualDeviceControl> device) { virtualDevice_ = std::move(device); }
 
   LinkBackend& backend() const { return *backend_; }
   // True while the no-device back end runs (--device none, or none found).
@@ -75,7 +61,7 @@ class BleBackends {
  private:
   engine::Engine* engine_;
   std::unique_ptr<LinkBackend> backend_;
-  std::unique_ptr<VirtualDeviceControl> virtualDevice_;
+  std::shared_ptr<VirtualDeviceControl> virtualDevice_;
   bool noDevice_ = true;
   std::string noneReason_;
   double slept_ = 0;

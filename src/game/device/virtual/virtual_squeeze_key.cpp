@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/device/link/ble_backends.h"
+#include "game/device/virtual/virtual_device_control.h"
 
 namespace game {
 
