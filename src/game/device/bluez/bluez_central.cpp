@@ -34,6 +34,8 @@ std::string ReadSmallFile(const std::filesystem::path& path) {
   return text;
 }
 
+void LogLine(const std::string& line) { engine::Log(line); }
+
 bool IsServiceMissing(const sdbus::Error& error) {
   return error.getName() == "org.freedesktop.DBus.Error.ServiceUnknown" ||
          error.getName() == "org.freedesktop.DBus.Error.NameHasNoOwner";
@@ -77,8 +79,8 @@ bool BluezCentral::EnsureBus(std::string& error) {
     // for the bus, and it runs once.
     auto add = [this](const std::string& rule, void (BluezCentral::*handler)(sdbus::Message&)) {
       matches_.push_back(bus_->addMatch(rule, [this, handler](sdbus::Message& message) {
-        engine::GuardedCall([&] { (this->*handler)(message); }, [](const char* error) {
-          engine::Log(std::string("BlueZ: ignored a malformed signal: ") + error);
+        engine::GuardedCall([&] { (this->*handler)(message); }, [this](const char* error) {
+          malformed_.Add(options_.now(), std::string("BlueZ: ignored a malformed signal: ") + error, LogLine);
         });
       }));
     };
@@ -115,8 +117,8 @@ void BluezCentral::Call(const std::string& path, const char* interface, const ch
   auto handler = [this, generation, onReply = std::move(onReply)](sdbus::MethodReply& reply,
                                                                   const sdbus::Error* error) {
     if (generation != generation_ || !onReply) return;
-    engine::GuardedCall([&] { onReply(reply, error); }, [](const char* problem) {
-      engine::Log(std::string("BlueZ: ignored a malformed reply: ") + problem);
+    engine::GuardedCall([&] { onReply(reply, error); }, [this](const char* problem) {
+      malformed_.Add(options_.now(), std::string("BlueZ: ignored a malformed reply: ") + problem, LogLine);
     });
   };
   try {
@@ -171,6 +173,7 @@ void BluezCentral::Pump() {
     }
   }
   lastPumpMessages_ = handled;
+  malformed_.Flush(options_.now(), LogLine);
   CheckDeadlines();
 }
 

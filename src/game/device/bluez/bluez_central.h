@@ -15,6 +15,7 @@
 
 #include "game/device/link/ble_central.h"
 #include "game/device/link/drain_budget.h"
+#include "game/device/link/repeat_report.h"
 #include "game/device/bluez/bluez_objects.h"
 
 namespace sdbus {
@@ -155,6 +156,8 @@ class BluezCentral : public BleCentral {
   std::string status_;
   int lastPumpMessages_ = 0;
   DrainBudget messages_{kMessagesPerPump, "BlueZ messages"};
+  // bluetoothd is a peer: what it sends that cannot be read is logged first, then counted.
+  RepeatReport malformed_{"malformed message"};
   std::uint64_t generation_ = 0;  // bumped by DeInitialize; replies from before it are dropped
 };
 

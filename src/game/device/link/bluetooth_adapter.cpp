@@ -129,28 +129,13 @@ void BluetoothAdapter::Deliver(const ReceiveDataHandler& receiveData, const std:
 }
 
 void BluetoothAdapter::Refused(const char* message) {
-  const double now = time().realTime;
-  if (!refusedReported_ || (refusedSinceReport_ == 0 && now - refusedReportedAt_ >= 1.0)) {
-    refusedReported_ = true;
-    refusedReportedAt_ = now;
-    engine().ReportError(*this, "notification", message);
-    return;
-  }
-  ++refusedSinceReport_;
-  lastRefusal_ = message;
-  ReportRefusedCount();
+  refused_.Add(time().realTime, message,
+               [this](const std::string& line) { engine().ReportError(*this, "notification", line); });
 }
 
 void BluetoothAdapter::ReportRefusedCount() {
-  if (refusedSinceReport_ == 0) return;
-  const double now = time().realTime;
-  if (now - refusedReportedAt_ < 1.0) return;
-  const int n = refusedSinceReport_;
-  refusedSinceReport_ = 0;
-  refusedReportedAt_ = now;
-  engine().ReportError(*this, "notification",
-                       "Dropped " + std::to_string(n) + (n == 1 ? " more notification" : " more notifications") +
-                           " since the last report; the last: " + lastRefusal_);
+  refused_.Flush(time().realTime,
+                 [this](const std::string& line) { engine().ReportError(*this, "notification", line); });
 }
 
 void BluetoothAdapter::WriteToCharacteristic(const std::string& service, const std::string& characteristic,

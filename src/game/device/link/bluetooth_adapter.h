@@ -26,6 +26,7 @@
 #include "engine/engine.h"
 #include "game/device/link/ble_backends.h"
 #include "game/device/link/link_backend.h"
+#include "game/device/link/repeat_report.h"
 
 namespace game {
 
@@ -167,10 +168,7 @@ class BluetoothAdapter : public engine::Component {
 
   LinkStateList linkStateChangedDelegates_;
   LinkSession session_{*this};
-  int refusedSinceReport_ = 0;
-  double refusedReportedAt_ = 0;
-  bool refusedReported_ = false;
-  std::string lastRefusal_;
+  RepeatReport refused_{"notification"};
 };
 
 }  // namespace game
