@@ -1,5 +1,5 @@
 #pragma once
-// The callback-style BLE central the link drives everywhere but on the Windows bridge:
+// The callback-style BLE central that CentralBackend (central_backend.h) drives for the link:
 // a phone platform, BlueZ on Linux, the virtual device.
 //
 // Contract for every implementation:

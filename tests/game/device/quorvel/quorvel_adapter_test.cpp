@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "device_fixture.h"
+#include "game/device/device_fixture.h"
 
 namespace {
 

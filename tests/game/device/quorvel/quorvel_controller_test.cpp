@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "device_fixture.h"
+#include "game/device/device_fixture.h"
 #include "engine/settings/settings_store.h"
 
 namespace {

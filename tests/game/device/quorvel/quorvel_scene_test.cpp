@@ -2,7 +2,7 @@
 // keeps the first detector and its connection.
 #include <gtest/gtest.h>
 
-#include "device_fixture.h"
+#include "game/device/device_fixture.h"
 #include "game/ui/device_indicator.h"
 #include "game/device/virtual/virtual_squeeze_key.h"
 
