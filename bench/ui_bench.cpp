@@ -17,7 +17,8 @@
 #include "engine/core/log.h"
 #include "engine/engine.h"
 #include "engine/platform/sdl_platform.h"
-#include "game/device/ble_backends.h"
+#include "game/device/link/ble_backends.h"
+#include "game/device/virtual/virtual_device_control.h"
 #include "game/register_components.h"
 #include "game/ui/menu.h"
 #include "engine/ui/image.h"
@@ -81,7 +82,7 @@ std::unique_ptr<engine::Engine> MakeGame(Page page, bool backdrop) {
 void BM_Frame(benchmark::State& state) {
   const Page page = static_cast<Page>(state.range(0));
   auto e = MakeGame(page, state.range(1) != 0);
-  auto* device = game::BleBackends::Of(*e)->virtualDevice();
+  auto* device = game::BleBackends::Of(*e).virtualDevice();
   long frames = 0;
   gAllocations = 0;
   for (auto _ : state) {

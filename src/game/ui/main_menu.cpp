@@ -1,8 +1,8 @@
 #include "game/ui/main_menu.h"
 
 #include "engine/settings/settings_store.h"
-#include "game/device/ble_backends.h"
-#include "game/device/quorvel_adapter.h"
+#include "game/device/link/ble_backends.h"
+#include "game/device/quorvel/quorvel_adapter.h"
 #include "game/ui/audio_controller.h"
 
 namespace game {
@@ -33,8 +33,7 @@ void MainMenu::VisitSettings(engine::SettingsVisitor& v) {
 
 void MainMenu::Start() {
   quorvelAdapter_ = Require<QuorvelAdapter>(Where::Scene);
-  const BleBackends* backends = BleBackends::Of(engine());
-  deviceSource_ = backends && backends->kind() != BleBackendKind::None;
+  deviceSource_ = !BleBackends::Of(engine()).NoDevice();
 
   engine::SettingsStore& store = engine().settingsStore();
   if (store.HasKey(soundVolumeKey)) soundVolume = store.GetFloat(soundVolumeKey);

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "engine/ui/ui_system.h"
-#include "game/device/quorvel_adapter.h"
-#include "game/device/quorvel_controller.h"
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/device/quorvel/quorvel_controller.h"
 #include "game/ui/force_plot.h"
 #include "game/ui/menu.h"
 
@@ -43,7 +43,7 @@ void QuorvelMenu::Start() {
   clenchedSlider->SetValue(clenched);
   connection_ = engine::MakeRef(quorvelController_->connection());
   if (connection_)
-    samples_ = connection_->SubscribeQuorvelData([this](const QuorvelData& s) { OnSample(s); });
+    samples_ = connection_->SubscribeQuorvelData(*this, [this](const QuorvelData& s) { OnSample(s); });
   SetProgress(0);
 }
 

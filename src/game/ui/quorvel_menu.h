@@ -9,7 +9,7 @@
 #include "engine/engine.h"
 #include "engine/render/text.h"
 #include "engine/ui/selectable.h"
-#include "game/device/quorvel_data.h"
+#include "game/device/quorvel/quorvel_data.h"
 
 namespace game {
 

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 #include "game/register_components.h"
 #include "game/ui/audio_controller.h"
+#include "game/ui/device_indicator.h"
 #include "game/ui/force_plot.h"
 #include "game/ui/instructions_menu.h"
 #include "game/ui/main_menu.h"
@@ -10,6 +11,7 @@
 namespace game {
 
 void RegisterUiComponents(engine::Registry& registry) {
+  registry.Register<DeviceIndicator>("DeviceIndicator");
   registry.Register<Menu>("Menu");
   registry.Register<MainMenu>("MainMenu");
   registry.Register<InstructionsMenu>("InstructionsMenu");

@@ -19,7 +19,7 @@
 #include "engine/settings/settings_store.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
-#include "game/device/ble_backends.h"
+#include "game/device/link/ble_backends.h"
 #include "game/flow/game_state.h"
 #include "game/register_components.h"
 #include "game/ui/main_menu.h"

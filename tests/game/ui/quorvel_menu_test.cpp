@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "game/device/quorvel_controller.h"
+#include "game/device/quorvel/quorvel_controller.h"
+#include "game/device/virtual/virtual_device_control.h"
 #include "game/ui/force_plot.h"
 #include "menu_fixture.h"
 
@@ -108,7 +109,7 @@ TEST(QuorvelMenu, LevelsTheWrongWayRoundAreNeitherAppliedNorStored) {
 
 TEST(QuorvelMenu, MeasuringTheClenchedLevelMovesOnlyItsSlider) {
   MenuFixture f(ui_testing::FreshSettingsPath(), "sim:noise=off", {"Menu/Menu.showOnStart=false"});
-  auto* device = game::BleBackends::Of(*f.eng)->virtualDevice();
+  auto* device = game::BleBackends::Of(*f.eng).virtualDevice();
   device->SetForce(25000, 25000);
   WaitConnected(f);
   f.Step(30);
@@ -124,7 +125,7 @@ TEST(QuorvelMenu, MeasuringTheClenchedLevelMovesOnlyItsSlider) {
 // marks each squeeze the detector took.
 TEST(QuorvelMenu, GuidedCalibrationMeasuresBothLevelsAndThePlotMarksTheSqueezes) {
   MenuFixture f(ui_testing::FreshSettingsPath(), "sim:noise=off", {"Menu/Menu.showOnStart=false"});
-  auto* device = game::BleBackends::Of(*f.eng)->virtualDevice();
+  auto* device = game::BleBackends::Of(*f.eng).virtualDevice();
   device->SetForce(12000, 12000);
   WaitConnected(f);
   f.menu().ShowMenu(true);
