@@ -273,6 +273,8 @@ int RunGame(int argc, char** argv) {
     if (!engine.Quitted()) {
       engine.beforeUpdateHook = nullptr;
       engine.afterRenderHook = nullptr;
+      // The --set changes name the game's objects; the empty scene has none of them.
+      engine.overrides.clear();
       engine.LoadScene("scenes/empty.json");
       for (std::size_t i = 0; i < n; ++i) {
         const double start = engine.platform().Now();

@@ -131,3 +131,14 @@ TEST(MenuScenario, BadInterfaceStepsAreRefusedBeforeTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuScenario, TheProfileRunsWithSettingChangesOfTheGamesObjects) {
+  // The profile's empty scene has none of the objects that --set names.
+  testing_support::HeadlessRun run("profile-set");
+  ASSERT_EQ(run.Run({"--frames", "10", "--device", "none", "--profile"}), 0) << run.Stderr();
+  EXPECT_NE(run.Stdout().find("frame time median"), std::string::npos) << run.Stdout();
+}
+
+}  // namespace
