@@ -178,18 +178,22 @@ TEST_F(SdlRenderTest, SpritesAreTintedTurnedAndMirrored) {
 TEST_F(SdlRenderTest, SpritesLoadFromPngWithAndWithoutAWindow) {
   Quad("Red", {0, 0}, {1, 0, 0, 1});
   const std::string shot = Shot();
-  auto sprite = engine_->assets().Load<engine::Sprite>(shot);  // an absolute path stays as it is
+  // The screenshot lies outside the assets folder, which refuses it.
+  EXPECT_THROW(engine_->assets().Load<engine::Sprite>(shot), engine::InvalidOperationError);
+  engine_->assets().SetRoot((dir_ / "shots").string());
+  auto sprite = engine_->assets().Load<engine::Sprite>("frame.png");
   ASSERT_TRUE(sprite);
   EXPECT_EQ(sprite->width(), 320);
   EXPECT_EQ(sprite->height(), 180);
-  EXPECT_EQ(engine_->assets().Load<engine::Sprite>(shot), sprite);  // loaded once
+  EXPECT_EQ(engine_->assets().Load<engine::Sprite>(shot), sprite);  // loaded once, by any name
   EXPECT_THROW(engine_->assets().Load<engine::Sprite>("sprites/missing.png"), engine::InvalidOperationError);
 
   // Tests of the game run on the null platform: sprites and text sizes work there too.
   engine::EngineConfig config;
-  config.assetRoot = CHOMP_ASSET_DIR;
+  config.assetRoot = (dir_ / "shots").string();
   engine::Engine bare(config, std::make_unique<engine::NullPlatform>(), nullptr);
-  EXPECT_EQ(bare.assets().Load<engine::Sprite>(shot)->width(), 320);
+  EXPECT_EQ(bare.assets().Load<engine::Sprite>("frame.png")->width(), 320);
+  bare.assets().SetRoot(CHOMP_ASSET_DIR);
   auto& text = bare.scene().CreateObject("Label").AddComponent<engine::Text>();
   text.text = "Connect";
   EXPECT_GT(text.PreferredWidth(), 50);
