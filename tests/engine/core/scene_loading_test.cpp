@@ -40,6 +40,7 @@ struct Beast : engine::Component {
   std::shared_ptr<Leg> spare;
   engine::Ref<engine::GameObject> friendObject;
   engine::Ref<Beast> rival;
+  engine::Asset<engine::Template> pup;
   void VisitSettings(engine::SettingsVisitor& v) override {
     v("speed", speed);
     v("lives", lives);
@@ -52,6 +53,7 @@ struct Beast : engine::Component {
     v("spare", spare);
     v("friendObject", friendObject);
     v("rival", rival);
+    v("pup", pup);
   }
 };
 
@@ -265,6 +267,8 @@ TEST_F(SceneFiles, AssetPathsStayInsideTheAssetsFolder) {
   for (const auto& c : refused) {
     EXPECT_EQ(LoadError(R"({"objects": [{"template": ")" + c.path + R"("}]})"),
               "scenes/bad.json: /objects/0/template: " + c.message);
+    EXPECT_EQ(LoadError(R"({"objects": [{"components": [{"type": "Beast", "pup": ")" + c.path + R"("}]}]})"),
+              "scenes/bad.json: /objects/0/components/0/pup: " + c.message);
     EXPECT_THROW(MakeEngine()->LoadScene(c.path), engine::InvalidOperationError);
   }
   fs::remove(dir.parent_path() / ("outside-" + dir.filename().string() + ".json"));
