@@ -22,6 +22,8 @@ class SceneDocument {
     for (auto k = doc->data.begin(); k != doc->data.end(); ++k)
       if (k.key() != "name" && k.key() != "objects" && k.key().rfind("//", 0) != 0)
         throw InvalidOperationError(path + ": /" + k.key() + ": unknown field \"" + k.key() + "\"");
+    if (auto it = doc->data.find("objects"); it != doc->data.end() && !it->is_array())
+      throw InvalidOperationError(path + ": /objects: expected an array");
     return doc;
   }
   json data;
