@@ -72,10 +72,22 @@ TEST(QuorvelMenu, LevelsRoundTripThroughRestartsAndVisitsOfThePage) {
     store.SetFloat("releaseThreshold", 16000);
     ASSERT_TRUE(store.Save());
   }
+  {
+    MenuFixture f(old, "none", {"Menu/Menu.showOnStart=false"});
+    f.Step();
+    EXPECT_FLOAT_EQ(game::QuorvelController::instance->relaxedLevel(), 16000);
+    EXPECT_FLOAT_EQ(game::QuorvelController::instance->clenchedLevel(), 38000);
+  }
+  // Stored levels the wrong way round are not taken: the thresholds' levels are.
+  {
+    engine::SettingsStore store(old);
+    store.SetFloat("relaxedLevel", 39000);
+    store.SetFloat("clenchedLevel", 12000);
+    ASSERT_TRUE(store.Save());
+  }
   MenuFixture f(old, "none", {"Menu/Menu.showOnStart=false"});
   f.Step();
-  EXPECT_FLOAT_EQ(game::QuorvelController::instance->relaxedLevel(), 16000);
-  EXPECT_FLOAT_EQ(game::QuorvelController::instance->clenchedLevel(), 38000);
+  EXPECT_LT(game::QuorvelController::instance->relaxedLevel(), game::QuorvelController::instance->clenchedLevel());
   std::remove(old.c_str());
 }
 
