@@ -247,7 +247,14 @@ void Animator::Update() {
       const auto p = static_cast<std::size_t>(conditions_[i].parameter);
       if (parameters[p].type == AnimatorParameterType::Trigger) values_[p] = 0;
     }
+    // Time past an exit time belongs to the next state, so timed chains keep their pace.
+    float carry = 0;
+    if (t.hasExitTime) carry = std::max(0.0f, stateTime_ - t.exitTime * StateLength(s.name));
     Enter(t.to);
+    if (current_ == t.to) {
+      stateTime_ = carry;
+      ShowFrame();
+    }
     break;
   }
   ApplyVariants();

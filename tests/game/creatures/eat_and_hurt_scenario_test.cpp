@@ -28,7 +28,8 @@ TEST(EatAndHurtScenario, AnEdibleCreatureIsEatenAndAnotherCostsALife) {
   ASSERT_GE(spawns.size(), 6u);
   // The first timed spawn comes a second after the tutorial (to within a frame's rounding).
   EXPECT_NEAR(spawns[0]["frame"].get<long>(), 2 + 60, 1);
-  EXPECT_EQ(spawns[0]["x"], 13.0);
+  // Beyond the right edge of the view (half-width 13.33), creature and all.
+  EXPECT_NEAR(spawns[0]["x"].get<double>(), 14.6, 1e-4);
   EXPECT_EQ(spawns[0]["y"], -3.0);
 
   const auto eaten = run.OfType("eaten");
