@@ -253,7 +253,7 @@ void AnimationComponentController::SetCombination(const CombinationType& look) {
   ShowLayer(rightWingSprite.Get(), FindWing(rightWings, look.wingType));
   ShowLayer(leftWingSprite.Get(), FindWing(leftWings, look.wingType));
   TintLayers(0);
-  engine().Trace("look", {{"name", gameObject().name()}, {"look", Describe(look)}});
+  if (engine().Tracing()) engine().Trace("look", {{"name", gameObject().name()}, {"look", Describe(look)}});
 }
 
 void AnimationComponentController::TintLayers(float flash) {
