@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/animator.h"
+#include "engine/render/camera_shake.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/settings/json_settings.h"
@@ -425,6 +426,50 @@ TEST(PlayerLookTest, TheRigStretchesTiltsAndSquashesThenSettlesOnItsRestPose) {
   s.f.eng->SetTimeScale(0);
   s.f.Step(5);
   EXPECT_EQ(s.rig->localPosition, held);
+}
+
+// A lost life: the layers flash and the rig is thrown back, the view shakes, and all of
+// it settles where it was. An eat: a "+1" rises from above the player, fades and hides.
+TEST(PlayerLookTest, AHitFlashesKnocksBackAndShakesAndAnEatRaisesAPlusOne) {
+  LookScene s;
+  auto& camera = s.f.eng->scene().CreateObject("Camera");
+  camera.localPosition = {0, 0, -10};
+  auto& shake = camera.AddComponent<engine::CameraShake>();
+  auto& label = s.f.eng->scene().CreateObject("EatLabel").AddComponent<SpriteRenderer>();
+  s.look->eatLabel = engine::MakeRef(&label);
+  s.Begin({EarType::Long, WingType::None, ColorType::Blue});
+  const engine::Vec3 rigAt = s.rig->localPosition;
+  EXPECT_FALSE(label.enabled) << "hidden until an eat";
+
+  s.f.state->LoseLife();
+  s.f.Step();
+  EXPECT_GT(s.body->color.g, kBlue.g + 0.2f) << "flashing towards white";
+  EXPECT_LT(s.rig->localPosition.x, rigAt.x - 0.05f) << "thrown back";
+  EXPECT_TRUE(shake.Shaking());
+  EXPECT_NE(camera.localPosition, (engine::Vec3{0, 0, -10}));
+  s.f.Step(8);  // half a second
+  ExpectTint(*s.body, kBlue, 1, "the flash is over");
+  EXPECT_NEAR(s.rig->localPosition.x, rigAt.x, 1e-4f);
+  EXPECT_FALSE(shake.Shaking());
+  EXPECT_EQ(camera.localPosition, (engine::Vec3{0, 0, -10}));
+
+  s.f.state->CompleteTutorial(false);  // lives back up: no hit
+  s.f.Step();
+  EXPECT_FALSE(shake.Shaking());
+
+  s.look->StartEat();
+  s.look->SetNextCombination({EarType::Long, WingType::None, ColorType::Green});
+  s.f.Step();
+  EXPECT_TRUE(label.enabled);
+  const float y0 = label.gameObject().Position().y;
+  EXPECT_GT(y0, s.hero->Position().y + 0.5f) << "above the player";
+  s.f.Step(4);
+  EXPECT_GT(label.gameObject().Position().y, y0 + 0.3f) << "rising";
+  EXPECT_FLOAT_EQ(label.color.a, 1);
+  s.f.Step(5);
+  EXPECT_LT(label.color.a, 0.9f) << "fading";
+  s.f.Step(4);
+  EXPECT_FALSE(label.enabled);
 }
 
 }  // namespace
