@@ -211,19 +211,20 @@ def player_controller():
 
 def player_animator():
     """The player's state machine. The eat runs through three timed states: the gulp, the
-    swallow (its sound) and the end (jumping back on, the new look); they move on by time
-    only, so the eat always ends."""
+    swallow (its sound, the face chewing) and the end (the face back, jumping back on, the
+    new look); they move on by time only, so the eat always ends."""
     def on(trigger):
         return [{"parameter": trigger}]
     moving = ["Idle", "Rise", "Hover", "Fall"]
     return {
-        "type": "Animator",
+        "type": "Animator", "spriteRenderer": "Rig/Face",
         "parameters": [{"name": t} for t in ("Jump", "Land", "Eat", "Fly", "Fall")] +
                       [{"name": "Grounded", "type": "Bool", "value": 1}],
         "states": [{"name": "Idle"}, {"name": "Rise"}, {"name": "Hover"}, {"name": "Fall"},
                    {"name": "EatGulp", "length": 0.1},
-                   {"name": "EatSwallow", "length": 0.4, "behaviours": ["EatSound"]},
-                   {"name": "EatEnd", "behaviours": ["EatAnimation"]}],
+                   {"name": "EatSwallow", "frames": [SPRITES + "face_chew_%d.png" % (i % 2) for i in range(4)],
+                    "frameTime": 0.1, "loop": False, "behaviours": ["EatSound"]},
+                   {"name": "EatEnd", "frames": [SPRITES + "face.png"], "behaviours": ["EatAnimation"]}],
         "transitions": [
             {"from": moving, "to": "EatGulp", "conditions": on("Eat")},
             {"from": moving, "to": "Rise", "conditions": on("Jump")},
@@ -298,7 +299,7 @@ def print_player():
         text += ',\n       "%s": [\n' % k + ",\n".join("        " + compact(e) for e in entries) + "\n       ]"
     print(text + "},")
     a = player_animator()
-    head = {k: a[k] for k in ("type", "parameters")}
+    head = {k: a[k] for k in ("type", "spriteRenderer", "parameters")}
     text = "      " + compact(head)[:-1] + ","
     text += '\n       "states": [\n' + ",\n".join("        " + compact(x) for x in a["states"]) + "\n       ],"
     text += '\n       "transitions": [\n' + ",\n".join("        " + compact(x) for x in a["transitions"]) + "\n       ]}"

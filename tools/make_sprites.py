@@ -159,6 +159,24 @@ def face():
     finish(img, "face.png")
 
 
+def face_chewing():
+    # Two frames of the face while swallowing: eye squeezed shut in delight, the mouth
+    # wide open and then closed on a round, full cheek.
+    w, h = 168, 150
+    for frame in (0, 1):
+        img, d = canvas(w, h)
+        ex, ey = 50, 58
+        d.arc(s(ex - 18, ey - 10, ex + 18, ey + 18), start=200, end=340, fill=(40, 30, 40, 255), width=5 * SS)
+        if frame == 0:
+            d.ellipse(s(22, 74, 56, 104), fill=(60, 24, 36, 255))
+            d.ellipse(s(30, 90, 50, 104), fill=(230, 90, 110, 255))  # tongue
+        else:
+            d.arc(s(24, 80, 54, 98), start=10, end=170, fill=(50, 30, 40, 255), width=4 * SS)
+            d.ellipse(s(58, 66, 104, 104), fill=(255, 255, 255, 70))  # the full cheek
+        d.ellipse(s(66, 82, 90, 96), fill=(255, 120, 140, 190))
+        finish(img, "face_chew_%d.png" % frame)
+
+
 def ear_long():
     # A tall bunny ear, base at the bottom centre.
     w, h = 56, 150
@@ -314,7 +332,7 @@ def plus_one():
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for draw in (body, face, ear_long, ear_round, ear_horns, wing_bat, wing_bird, wing_angel, foot, puff, spark,
+    for draw in (body, face, face_chewing, ear_long, ear_round, ear_horns, wing_bat, wing_bird, wing_angel, foot, puff, spark,
                  plus_one):
         draw()
     print("wrote", len(os.listdir(OUT)), "sprites to", os.path.relpath(OUT, ROOT))

@@ -48,6 +48,7 @@ nlohmann::json ShippedMachine() {
         if (component["type"] == "Animator") {
           nlohmann::json settings = component;
           settings.erase("type");
+          settings.erase("spriteRenderer");  // the face: the test's own layer
           return settings;
         }
   ADD_FAILURE() << "no Animator on the shipped Player";
@@ -73,6 +74,8 @@ struct LookScene {
     rig = &scene.CreateObject("Rig", hero);
     look->rig = rig->ToRef();
     body = &Layer("Body", *rig, "body");
+    face = &Layer("Face", *rig, "face");
+    if (machine) machine->spriteRenderer = engine::MakeRef(face);
     rightEar = &Layer("Sprite", scene.CreateObject("EarFront", rig));
     leftEar = &Layer("Sprite", scene.CreateObject("EarBack", rig));
     rightWing = &Layer("Sprite", scene.CreateObject("WingFront", rig));
@@ -139,7 +142,7 @@ struct LookScene {
   Controller* look;
   engine::Animator* machine = nullptr;
   InvulnerableBehavior* blink;
-  SpriteRenderer *body, *rightEar, *leftEar, *rightWing, *leftWing, *rightFoot, *leftFoot;
+  SpriteRenderer *body, *face, *rightEar, *leftEar, *rightWing, *leftWing, *rightFoot, *leftFoot;
   std::vector<std::string> trace;
 };
 
@@ -275,6 +278,7 @@ TEST(PlayerLookTest, TheShippedMachineEndsEveryEatThroughItsEndStateAndJumpingCo
   EXPECT_EQ(s.look->combination(), start);
   EXPECT_FALSE(s.f.state->jumpEnabled);
   EXPECT_EQ(s.machine->CurrentState(), "EatSwallow");
+  EXPECT_EQ(s.face->sprite.path.rfind("sprites/creatures/face_chew_", 0), 0u) << "chewing: " << s.face->sprite.path;
 
   s.f.Step(2);
   EXPECT_FALSE(s.look->eating());
@@ -283,6 +287,7 @@ TEST(PlayerLookTest, TheShippedMachineEndsEveryEatThroughItsEndStateAndJumpingCo
   EXPECT_EQ(SpriteOf(*s.rightWing), "bird");
   ExpectTint(*s.body, kRed, 1, "body");
   EXPECT_TRUE(s.f.state->jumpEnabled);
+  EXPECT_EQ(s.face->sprite.path, "sprites/creatures/face.png") << "the face back as it was";
   for (const char* trigger : Controller::kTriggers)
     EXPECT_FALSE(s.machine->IsTriggerSet(trigger)) << trigger << " is left over from the eat";
   s.f.Step();
