@@ -142,7 +142,9 @@ void AnimationComponentController::CheckCatalogue() {
   std::string missing;
   for (std::size_t i = 0; i < EnumNames(ColorType{}).size(); ++i) {
     const auto color = static_cast<ColorType>(i);
-    if (!FindBody(bodies, color)) missing += (missing.empty() ? "" : ", ") + NameOf(color);
+    if (FindBody(bodies, color)) continue;
+    missing += (missing.empty() ? "" : ", ") + NameOf(color);
+    reported_.push_back(color);
   }
   if (!missing.empty()) engine().ReportError(*this, "Start", "Cannot find body sprite for: " + missing);
 }
@@ -237,7 +239,15 @@ void AnimationComponentController::SetGrounded(bool grounded) {
 void AnimationComponentController::SetCombination(const CombinationType& look) {
   lookChangedDelegates_.Invoke(look);
   const Body* body = FindBody(bodies, look.colorType);
-  if (!body) throw engine::InvalidOperationError("Cannot find body sprite for: " + NameOf(look.colorType));
+  if (!body) {
+    // Reported, not raised: raised, it would cut short the step that shows the look (the
+    // player's start, the end of an eat) and leave the run without a player.
+    if (std::find(reported_.begin(), reported_.end(), look.colorType) == reported_.end()) {
+      reported_.push_back(look.colorType);
+      engine().ReportError(*this, "SetCombination", "Cannot find body sprite for: " + NameOf(look.colorType));
+    }
+    return;
+  }
   combination_ = look;
   tint_ = body->tint;
 

@@ -148,7 +148,8 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
   void StartLand() override;
 
   // Every look shown, handed on to what shows it elsewhere (the life icons), before
-  // the player's own layers take it.
+  // the player's own layers take it. A look whose colour has no body is handed on, and
+  // reported once (at start, by the catalogue's check), but the layers stay as they were.
   using LookChangedEvent = engine::CallbackList<const CombinationType&>;
   [[nodiscard]] LookChangedEvent::Subscription SubscribeLookChanged(const engine::Component& owner,
                                                                     std::function<void(const CombinationType&)> fn) {
@@ -197,6 +198,7 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
   bool eatSoundPlayed_ = false;
   bool eatOnTimer_ = false;
   LookChangedEvent lookChangedDelegates_;
+  std::vector<ColorType> reported_;  // colours without a body, reported once each
   engine::CallbackList<int>::Subscription livesSubscription_;
   int lives_ = -1;
   bool wasOver_ = false;

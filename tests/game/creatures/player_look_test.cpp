@@ -20,6 +20,7 @@
 #include "game/creatures/animation_component_controller.h"
 #include "game/player/invulnerable_behavior.h"
 #include "support/game_fixture.h"
+#include "support/headless_run.h"
 
 namespace game {
 namespace {
@@ -209,7 +210,10 @@ TEST(PlayerLookTest, SetCombinationShowsTheLooksPartsAndTintsAndHidesTheAbsentOn
   EXPECT_FALSE(Visible(*s.rightEar));
 }
 
-TEST(PlayerLookTest, AColourWithoutABodyEntryRaisesAndLeavesTheLayersAsTheyWere) {
+// A look whose colour has no body is handed on, but the player keeps its layers; the
+// colour is reported once (here by the check at start), and nothing is raised into the
+// step that shows the look.
+TEST(PlayerLookTest, AColourWithoutABodyIsReportedOnceAndLeavesTheLayersAsTheyWere) {
   LookScene s;
   std::vector<CombinationType> handedOn;
   auto& listener = s.hero->AddComponent<engine::Component>();
@@ -217,18 +221,35 @@ TEST(PlayerLookTest, AColourWithoutABodyEntryRaisesAndLeavesTheLayersAsTheyWere)
   const CombinationType shown{EarType::Long, WingType::None, ColorType::Blue};
   s.Begin(shown);
   const CombinationType grey{EarType::Round, WingType::Bat, ColorType::Grey};
-  try {
-    s.look->SetCombination(grey);
-    FAIL() << "no error";
-  } catch (const engine::InvalidOperationError& e) {
-    EXPECT_STREQ(e.what(), "Cannot find body sprite for: Grey");
-  }
+  EXPECT_NO_THROW(s.look->SetCombination(grey));
   EXPECT_EQ(handedOn, (std::vector<CombinationType>{shown, grey})) << "handed on before the layers take it";
   EXPECT_EQ(s.look->combination(), shown);
   EXPECT_EQ(SpriteOf(*s.rightEar), "long Blue");
   EXPECT_TRUE(Visible(*s.rightEar));
   EXPECT_FALSE(Visible(*s.rightWing));
   ExpectTint(*s.body, kBlue, 1, "body");
+  EXPECT_EQ(s.Errors().size(), 1u) << "only the check at start";
+
+  // A colour taken out of the catalogue after the check is reported where it is shown, once.
+  s.look->bodies.erase(s.look->bodies.begin());  // Blue
+  s.look->SetCombination(shown);
+  s.look->SetCombination(shown);
+  ASSERT_EQ(s.Errors().size(), 2u);
+  EXPECT_EQ(s.Errors()[1], "error Cannot find body sprite for: Blue AnimationComponentController SetCombination");
+}
+
+// The player's start step shows a look without a body: the player still plays.
+TEST(PlayerLookTest, AStartLookWithoutABodyLeavesThePlayerPlaying) {
+  testing_support::HeadlessRun run("start-look-without-body");
+  run.Script(R"({"steps": [{"frame": 2, "press": "Tab"}, {"frame": 30, "press": "Space"}]})");
+  ASSERT_EQ(run.Run({"--frames", "60", "--device", "none", "--set",
+                     R"(Player/AnimationComponentController.bodies=[{"color": "Blue", "tint": "#4a8fff"}])"}),
+            0)
+      << run.Stderr();
+  const auto errors = run.OfType("error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0]["message"], "Cannot find body sprite for: None, Green, Pink, Purple, Red, Yellow, Grey");
+  EXPECT_EQ(run.Find("counter", "timesJumped", 1).size(), 1u) << "the run goes on";
 }
 
 // The catalogue is checked once when the scene starts: one error that names every
