@@ -8,6 +8,7 @@
 #include "engine/render/particle_effect.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
+#include "engine/render/tile_grid.h"
 #include "engine/scene/registry.h"
 
 namespace engine {
@@ -21,6 +22,7 @@ void RegisterEngineComponents(Registry& registry) {
   registry.Register<TriggerArea>("TriggerArea");
   registry.Register<ParticleEffect>("ParticleEffect");
   registry.Register<SkeletonAnimation>("SkeletonAnimation");
+  registry.Register<TileGrid>("TileGrid");
 }
 
 }  // namespace engine
