@@ -39,7 +39,11 @@ void AudioSource::Play() {
     playing_ = true;
   }
   paused_ = false;
-  if (!playing_) playingClip_.reset();
+  if (!playing_) {
+    playingClip_.reset();
+    return;
+  }
+  engine().Trace("sound", {{"source", gameObject().name()}, {"clip", clip.path}});
 }
 
 void AudioSource::Stop() { Silence(); }

@@ -1,5 +1,6 @@
 #include "engine/render/register_render.h"
 
+#include "engine/animation/animator.h"
 #include "engine/animation/skeleton_animation.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -22,6 +23,7 @@ void RegisterEngineComponents(Registry& registry) {
   registry.Register<TriggerArea>("TriggerArea");
   registry.Register<ParticleEffect>("ParticleEffect");
   registry.Register<SkeletonAnimation>("SkeletonAnimation");
+  registry.Register<Animator>("Animator");
   registry.Register<TileGrid>("TileGrid");
 }
 
