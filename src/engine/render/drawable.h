@@ -32,6 +32,7 @@ struct DrawQuad {
   Color color;                     // multiplies the sprite; alpha included
   bool flipX = false;
   bool flipY = false;
+  bool opaque = false;             // every pixel drawn is opaque (a ground tile): drawn without blending
   int order = 0;                   // drawing order: lower first
   bool screen = false;
   Vec2 anchor;                     // screen quads only

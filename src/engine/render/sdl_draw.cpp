@@ -167,7 +167,27 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
   SDL_SetTextureAlphaMod(texture, col.a);
   const SDL_Rect source{q.source.x, q.source.y, q.source.w, q.source.h};
   const SDL_Rect* src = q.source.w > 0 && q.source.h > 0 ? &source : nullptr;
+  if (q.opaque && col.a == 255 && q.rotation == 0 && !q.flipX && !q.flipY) {
+    // Blending costs the software renderer per pixel and changes nothing here.
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_RenderCopyF(renderer_, texture, src, &dst);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return;
+  }
   if (q.rotation == 0 && !q.flipX && !q.flipY) {
+    if (!smooth_ && !src && q.sprite && !q.text) {
+      // The software renderer scales and blends pixel by pixel on every copy, several
+      // times slower than a plain copy: a sprite that keeps its size is scaled once.
+      const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
+      if ((pw != q.sprite->width() || ph != q.sprite->height()))
+        if (SDL_Texture* scaled = q.sprite->impl().ScaledTexture(renderer_, rendererId_, pw, ph, frameNumber_)) {
+          SDL_SetTextureColorMod(scaled, col.r, col.g, col.b);
+          SDL_SetTextureAlphaMod(scaled, col.a);
+          const SDL_FRect at{std::round(dst.x), std::round(dst.y), static_cast<float>(pw), static_cast<float>(ph)};
+          SDL_RenderCopyF(renderer_, scaled, nullptr, &at);
+          return;
+        }
+    }
     SDL_RenderCopyF(renderer_, texture, src, &dst);
     return;
   }

@@ -82,6 +82,18 @@ PixelRect TileGrid::SourceRect(int tile) const {
   return {atlasPadding + t.column * pitch, atlasPadding + t.row * pitch, tilePixels, tilePixels};
 }
 
+bool TileGrid::TileOpaque(int tile) const {
+  if (opaqueFor_ != atlas.data.get() || opaque_.size() != tiles.size()) {
+    opaque_.assign(tiles.size(), false);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      const PixelRect r = SourceRect(static_cast<int>(i));
+      opaque_[i] = atlas.data->Opaque(r.x, r.y, r.w, r.h);
+    }
+    opaqueFor_ = atlas.data.get();
+  }
+  return opaque_[static_cast<std::size_t>(tile)];
+}
+
 void TileGrid::CollectQuads(std::vector<DrawQuad>& out) const {
   Collect(out, minX_, minY_, minX_ + width_, minY_ + height_);
 }
@@ -125,6 +137,7 @@ void TileGrid::Collect(std::vector<DrawQuad>& out, int x0, int y0, int x1, int y
       q.size = size;
       q.color = color;
       q.order = order;
+      q.opaque = TileOpaque(tile);
     }
   }
 }

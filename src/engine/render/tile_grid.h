@@ -83,12 +83,16 @@ class TileGrid : public Drawable {
 
  private:
   void Grow(TileCell cell);
+  bool TileOpaque(int tile) const;
   void Collect(std::vector<DrawQuad>& out, int x0, int y0, int x1, int y1) const;
 
   // The rectangle of cells that storage covers; every set cell lies inside it.
   int minX_ = 0, minY_ = 0, width_ = 0, height_ = 0;
   std::vector<std::int16_t> cells_;  // row by row from minY_, kNoTile where empty
   int tileCount_ = 0;
+  // Per tile of `tiles`, whether its atlas square is fully opaque; worked out once per atlas.
+  mutable std::vector<bool> opaque_;
+  mutable const Sprite* opaqueFor_ = nullptr;
 };
 
 }  // namespace engine
