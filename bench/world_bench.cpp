@@ -4,7 +4,7 @@
 //
 //   BM_GameFrame/world:1/creatures:0  the shipped scene in its tutorial (scenery drifting)
 //   BM_GameFrame/world:0/creatures:0  the same with the world hidden: the floor
-//   BM_GameFrame/world:0/creatures:4  the floor with four creatures standing in the field
+//   BM_GameFrame/world:0/creatures:4  the floor with four creatures standing in the field (six: a busy moment)
 //   BM_GameFrame/world:1/creatures:4  both
 // The world's cost is the first minus the floor, the creatures' the third minus the floor.
 #include <benchmark/benchmark.h>
@@ -65,7 +65,9 @@ std::unique_ptr<engine::Engine> MakeGame(bool world, int creatures) {
   static const char* kinds[] = {"round_none_pink", "horns_bat_grey", "long_bird_purple", "round_bat_green"};
   for (int i = 0; i < creatures; ++i) {
     auto tmpl = e->assets().Load<engine::Template>(std::string("templates/creatures/") + kinds[i % 4] + ".json");
-    engine::GameObject& c = e->scene().Instantiate(*tmpl, {-4.0f + 4.5f * static_cast<float>(i), -3.0f, 0});
+    // Spread over the field between the player and the right edge, all in view.
+    const float x = creatures > 1 ? -6.0f + 18.0f * static_cast<float>(i) / static_cast<float>(creatures - 1) : 0.0f;
+    engine::GameObject& c = e->scene().Instantiate(*tmpl, {x, -3.0f, 0});
     // They stand and keep their animation: no walking into the player.
     if (auto* walk = c.GetComponent<game::WalkBehavior>()) walk->enabled = false;
   }
@@ -96,6 +98,7 @@ BENCHMARK(BM_GameFrame)
     ->Args({1, 0})
     ->Args({0, 0})
     ->Args({0, 4})
+    ->Args({0, 6})
     ->Args({1, 4})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
