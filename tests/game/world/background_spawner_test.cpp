@@ -96,21 +96,21 @@ TEST_F(SpawnerTest, ObjectsDriftLeftByTheirSpeedAndGoOncePastTheLeftEnd) {
   trees.numInitialTrees = 2;
   trees.spawnPeriod = {100, 100};
   game.Begin();
-  engine::GameObject& a = *trees.spawned()[0];
-  engine::GameObject& b = *trees.spawned()[1];
-  a.SetPosition({3, 0.5f, 0});
-  b.SetPosition({-10, 0.5f, 0});  // exactly at xDeath: stays
+  // Held through references that read empty once their object is gone.
+  const engine::Ref<engine::GameObject> a = trees.spawned()[0], b = trees.spawned()[1];
+  a->SetPosition({3, 0.5f, 0});
+  b->SetPosition({-10, 0.5f, 0});  // exactly at xDeath: stays
   game.Step();
-  EXPECT_FLOAT_EQ(a.Position().x, 3 - 1.0f / 60);
+  EXPECT_FLOAT_EQ(a->Position().x, 3 - 1.0f / 60);
   ASSERT_EQ(trees.spawned().size(), 2u);
-  EXPECT_FALSE(b.IsDestroyed());
+  EXPECT_TRUE(b);
   game.Step();  // now left of it: removed in the next step
   game.Step();
-  EXPECT_TRUE(b.IsDestroyed());
+  EXPECT_FALSE(b);
   ASSERT_EQ(trees.spawned().size(), 1u);
 
   // One destroyed by something else is dropped without a word.
-  game.eng->scene().Destroy(a);
+  game.eng->scene().Destroy(*a);
   game.Step();
   EXPECT_TRUE(trees.spawned().empty());
   EXPECT_EQ(game.eng->ErrorCount(), 0);
