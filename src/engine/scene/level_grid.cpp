@@ -1,11 +1,10 @@
 #include "engine/scene/level_grid.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/error.h"
 #include "engine/scene/asset_cache.h"
+#include "engine/settings/json_file.h"
 
 namespace engine {
 namespace {
@@ -92,15 +91,7 @@ std::string_view LevelGrid::Cell(std::size_t x, std::size_t y) const {
 }
 
 std::shared_ptr<LevelGrid> LevelGrid::Load(AssetCache& cache, const std::string& path) {
-  std::ifstream in(cache.FullPath(path));
-  if (!in) throw InvalidOperationError(path + ": cannot open file");
-  json level;
-  try {
-    level = json::parse(in);
-  } catch (const json::parse_error& e) {
-    throw InvalidOperationError(path + ": not valid JSON (" + e.what() + ")");
-  }
-  return std::make_shared<LevelGrid>(FromJson(level, path));
+  return std::make_shared<LevelGrid>(FromJson(ReadJsonFile(cache.FullPath(path), path), path));
 }
 
 }  // namespace engine
