@@ -71,8 +71,14 @@ void Animator::Resolve() const {
   for (std::size_t i = 0; i < states.size(); ++i) {
     if (StateIndex(states[i].name) != static_cast<int>(i))
       throw InvalidOperationError(who + "two states are named \"" + states[i].name + "\"");
-    if (!states[i].frames.empty() && !(states[i].frameTime > 0))
-      throw InvalidOperationError(who + "state \"" + states[i].name + "\" needs a frameTime above 0");
+    const AnimatorState& st = states[i];
+    if (!st.frames.empty() && !(st.frameTime > 0))
+      throw InvalidOperationError(who + "state \"" + st.name + "\" needs a frameTime above 0");
+    if (!st.frames.empty() && !spriteRenderer)
+      throw InvalidOperationError(who + "state \"" + st.name + "\" shows sprite frames but there is no spriteRenderer");
+    if (!st.skeletonClip.empty() && !(skeleton && skeleton->HasAnimation(st.skeletonClip)))
+      throw InvalidOperationError(who + "state \"" + st.name + "\" plays the skeleton clip \"" + st.skeletonClip +
+                                  "\", which " + (skeleton ? "the skeleton does not have" : "needs a skeleton"));
   }
   for (std::size_t i = 0; i < parameters.size(); ++i)
     for (std::size_t k = 0; k < i; ++k)
@@ -177,10 +183,7 @@ void Animator::Enter(int state) {
   stateTime_ = 0;
   shownFrame_ = -1;
   const AnimatorState& s = states[static_cast<std::size_t>(state)];
-  if (!s.skeletonClip.empty()) {
-    if (!skeleton) throw InvalidOperationError("Animator state \"" + s.name + "\" plays a skeleton clip but has no skeleton");
-    skeleton->SetAnimation(0, s.skeletonClip, s.loop);
-  }
+  if (!s.skeletonClip.empty() && skeleton) skeleton->SetAnimation(0, s.skeletonClip, s.loop);
   ShowFrame();
   engine().Trace("state", {{"object", gameObject().name()}, {"state", s.name}});
   stateEnteredDelegates_.Invoke(s.name);
@@ -247,7 +250,14 @@ void Animator::Update() {
       const auto p = static_cast<std::size_t>(conditions_[i].parameter);
       if (parameters[p].type == AnimatorParameterType::Trigger) values_[p] = 0;
     }
+    // Time past an exit time belongs to the next state, so timed chains keep their pace.
+    float carry = 0;
+    if (t.hasExitTime) carry = std::max(0.0f, stateTime_ - t.exitTime * StateLength(s.name));
     Enter(t.to);
+    if (current_ == t.to) {
+      stateTime_ = carry;
+      ShowFrame();
+    }
     break;
   }
   ApplyVariants();

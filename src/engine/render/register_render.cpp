@@ -6,6 +6,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/physics/trigger_area.h"
 #include "engine/render/camera.h"
+#include "engine/render/camera_shake.h"
 #include "engine/render/particle_effect.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
@@ -16,6 +17,7 @@ namespace engine {
 
 void RegisterEngineComponents(Registry& registry) {
   registry.Register<Camera>("Camera");
+  registry.Register<CameraShake>("CameraShake");
   registry.Register<SpriteRenderer>("SpriteRenderer");
   registry.Register<Text>("Text");
   registry.Register<AudioSource>("AudioSource");

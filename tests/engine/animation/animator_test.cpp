@@ -3,6 +3,8 @@
 // trace of state entries and the errors of bad data.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,6 +244,10 @@ TEST(AnimatorTest, BadDataIsOneNamedErrorAndTheMachineDoesNotRun) {
       {R"({"parameters": [{"name": "N", "type": "Int"}], "states": [{"name": "A"}],
            "transitions": [{"from": ["A"], "to": "A", "conditions": [{"parameter": "N"}]}]})",
        "Animator on Hero: the transition to \"A\" compares the integer \"N\" in a way that does not fit it"},
+      {R"({"states": [{"name": "A", "skeletonClip": "Walk"}]})",
+       "Animator on Hero: state \"A\" plays the skeleton clip \"Walk\", which needs a skeleton"},
+      {R"({"states": [{"name": "A", "frames": [null]}]})",
+       "Animator on Hero: state \"A\" shows sprite frames but there is no spriteRenderer"},
       {R"({"states": [{"name": "A", "behaviours": ["Nope"]}]})", "Animator state \"A\": unknown behaviour \"Nope\""},
       {R"({"states": [{"name": "A", "behaviours": ["NotABehaviour"]}]})",
        "Animator state \"A\": \"NotABehaviour\" is not a state behaviour"},
@@ -263,6 +269,40 @@ TEST(AnimatorTest, BadDataIsOneNamedErrorAndTheMachineDoesNotRun) {
   m.Step();
   EXPECT_THROW(m.animator->SetTrigger("Fly"), InvalidOperationError);
   EXPECT_THROW(m.animator->SetInteger("Jump", 1), InvalidOperationError);
+}
+
+// A decoration written as scene data: its sprite chosen by "DoodadType", set from outside.
+TEST(AnimatorTest, VariantsAreSceneDataAndFollowTheirInteger) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("chomp-animator-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "scenes");
+  for (const char* png : {"puff.png", "spark.png"})
+    fs::copy_file(fs::path(CHOMP_ASSET_DIR) / "sprites/creatures" / png, dir / png, fs::copy_options::overwrite_existing);
+  std::ofstream(dir / "scenes/doodad.json") << R"({"name": "doodad", "objects": [
+    {"name": "Doodad", "components": [
+      {"type": "SpriteRenderer"},
+      {"type": "Animator", "parameters": [{"name": "DoodadType", "type": "Int", "value": 1}],
+       "states": [{"name": "Still"}],
+       "variants": [{"parameter": "DoodadType", "value": 0, "renderer": ".", "sprite": "puff.png"},
+                    {"parameter": "DoodadType", "value": 1, "renderer": ".", "sprite": "spark.png"}]}
+    ]}]})";
+  EngineConfig config;
+  config.assetRoot = dir.string();
+  config.fixedFrameLength = 0.1;
+  auto registry = std::make_shared<Registry>();
+  registry->Register<SpriteRenderer>("SpriteRenderer");
+  registry->Register<Animator>("Animator");
+  Engine eng(config, std::make_unique<NullPlatform>(), registry);
+  eng.LoadScene("scenes/doodad.json");
+  eng.Frame(0);
+  GameObject* doodad = eng.scene().Find("Doodad");
+  auto* sprite = doodad->GetComponent<SpriteRenderer>();
+  EXPECT_EQ(sprite->sprite->path(), "spark.png");
+  doodad->GetComponent<Animator>()->SetInteger("DoodadType", 0);
+  EXPECT_EQ(sprite->sprite->path(), "spark.png") << "the machine applies it in its own update";
+  eng.Frame(0);
+  EXPECT_EQ(sprite->sprite->path(), "puff.png");
+  fs::remove_all(dir);
 }
 
 TEST(AnimatorTest, AHiddenMachineHoldsItsStateAndItsTriggers) {
