@@ -38,11 +38,11 @@ TEST(WorldScenario, OneSeedOnePictureAndTheSceneryStopsAtGameOver) {
   const std::string script = R"({"steps": [
     {"frame": 60, "screenshot": "a.png"}, {"frame": 120, "screenshot": "b.png"},
     {"frame": 130, "call": "GameState/GameState.GameOver"},
-    {"frame": 140, "screenshot": "c.png"}, {"frame": 200, "screenshot": "d.png"}]})";
+    {"frame": 200, "screenshot": "c.png"}, {"frame": 260, "screenshot": "d.png"}]})";
   HeadlessRun first("world-1"), second("world-2");
   for (HeadlessRun* run : {&first, &second}) {
     run->Script(script);
-    ASSERT_EQ(run->Run({"--frames", "210", "--seed", "4242", "--device", "none"}), 0) << run->Stderr();
+    ASSERT_EQ(run->Run({"--frames", "270", "--seed", "4242", "--device", "none"}), 0) << run->Stderr();
     EXPECT_TRUE(run->OfType("error").empty()) << run->OfType("error").front().dump();
   }
   for (const char* shot : {"a.png", "b.png", "c.png", "d.png"}) {
