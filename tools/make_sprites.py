@@ -1,10 +1,16 @@
 #!/usr/bin/python3
-"""Draws the creature sprites into assets/sprites/creatures/.
+"""Draws the creature sprites into assets/sprites/creatures/ and the world's into
+assets/sprites/world/.
 
 Bodies, ears and feet are drawn in greys so that a sprite renderer's colour tints them
 (the creature's colour); the face and the three wing types carry their own colours, so
 ears, wings and colour each read at a glance. Also the soft puff that the inedible
 cloud and the eating poof are made of.
+
+The world is drawn in the same manner (dark outline, a light side and a shaded side):
+the ground's tile atlas, the decorations that grow on it with their sway frames, and
+the trees, hills and clouds of the drifting background. One world unit is 48 pixels
+(the game's 720-pixel frame shows 15 units), so tiles and scenery land pixel for pixel.
 
 Run with Debian's Python (python3-pil):  /usr/bin/python3 tools/make_sprites.py
 The PNGs are committed; run this again only to change them.
@@ -17,6 +23,7 @@ from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "sprites", "creatures")
+WORLD = os.path.join(ROOT, "assets", "sprites", "world")
 SS = 4  # drawn this many times larger, then scaled down: smooth edges
 
 
@@ -25,10 +32,10 @@ def canvas(w, h):
     return img, ImageDraw.Draw(img)
 
 
-def finish(img, name):
+def finish(img, name, folder=None):
     w, h = img.size[0] // SS, img.size[1] // SS
     small = img.resize((w, h), Image.LANCZOS)
-    small.save(os.path.join(OUT, name), optimize=True)
+    small.save(os.path.join(folder or OUT, name), optimize=True)
 
 
 def s(*values):
@@ -330,12 +337,304 @@ def plus_one():
     finish(img, "plus_one.png")
 
 
+# --- the world -------------------------------------------------------------------------
+
+UNIT = 48  # pixels of one world unit
+TILE = 48
+PAD = 2    # pixels around each tile in the atlas, its edges repeated
+
+INK = (52, 40, 44, 255)  # the outline of everything in the world, as warm as the creatures'
+
+
+def outlined(layer, width, colour=INK):
+    """The layer with an outline `width` sprite pixels thick around everything it covers."""
+    alpha = layer.getchannel("A")
+    grown = alpha.filter(ImageFilter.MaxFilter(2 * width * SS + 1))
+    out = Image.new("RGBA", layer.size, colour[:3] + (0,))
+    out.putalpha(grown.point(lambda a: colour[3] if a > 40 else 0))
+    out.alpha_composite(layer)
+    return out
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
+
+
+SOIL = (150, 98, 58, 255)
+SOIL_DARK = (118, 74, 44, 255)
+SOIL_DEEP = (100, 62, 40, 255)
+GRASS = (104, 190, 72, 255)
+GRASS_LIGHT = (156, 222, 100, 255)
+GRASS_DARK = (62, 138, 52, 255)
+
+
+def soil_tile(rng, base, dark, stones=0, root=False, bone=False):
+    # Drawn straight at tile size: edges must repeat exactly from tile to tile.
+    img = Image.new("RGBA", (TILE, TILE), base)
+    d = ImageDraw.Draw(img)
+    for _ in range(26):  # specks, kept off the edges so neighbours meet cleanly
+        x, y = rng.randint(3, TILE - 4), rng.randint(3, TILE - 4)
+        d.point((x, y), fill=dark)
+        d.point((x + 1, y), fill=dark)
+    for _ in range(stones):
+        x, y = rng.randint(9, TILE - 15), rng.randint(9, TILE - 13)
+        w, h = rng.randint(7, 10), rng.randint(5, 7)
+        d.ellipse((x - 1, y - 1, x + w + 1, y + h + 1), fill=INK)
+        d.ellipse((x, y, x + w, y + h), fill=(170, 160, 150, 255))
+        d.ellipse((x + 1, y + 1, x + w - 3, y + h - 3), fill=(206, 198, 188, 255))
+    if root:
+        pts = [(6, 8), (14, 14), (20, 13), (28, 22), (34, 24), (40, 34)]
+        d.line(pts, fill=INK, width=4)
+        d.line(pts, fill=(196, 150, 96, 255), width=2)
+    if bone:
+        d.line((14, 30, 32, 22), fill=INK, width=6)
+        for cx, cy in ((13, 31), (33, 21)):
+            d.ellipse((cx - 4, cy - 4, cx + 3, cy + 3), fill=INK)
+        d.line((14, 30, 32, 22), fill=(238, 230, 210, 255), width=3)
+        for cx, cy in ((13, 31), (33, 21)):
+            d.ellipse((cx - 3, cy - 3, cx + 2, cy + 2), fill=(238, 230, 210, 255))
+    return img
+
+
+def grass_tile(rng, left=False, right=False, flowers=False):
+    """Grass over soil: the grass band's lower edge waves with the tile's period."""
+    img = soil_tile(rng, SOIL, SOIL_DARK)
+    d = ImageDraw.Draw(img)
+    px = img.load()
+    for x in range(TILE):
+        wave = 15 + 3 * math.sin(2 * math.pi * x / TILE * 2) + 1.5 * math.sin(2 * math.pi * x / TILE * 3 + 1)
+        edge = int(round(wave))
+        for y in range(TILE):
+            if y < 2:
+                px[x, y] = INK
+            elif y < 5:
+                px[x, y] = GRASS_LIGHT
+            elif y < edge - 2:
+                px[x, y] = GRASS
+            elif y < edge:
+                px[x, y] = GRASS_DARK
+            elif y < edge + 2:
+                px[x, y] = INK
+            elif y < edge + 5:
+                px[x, y] = SOIL_DARK
+    for _ in range(9):  # blades, light on the dark side
+        x = rng.randint(3, TILE - 5)
+        y = rng.randint(7, 10)
+        d.line((x, y, x + 1, y - 3), fill=GRASS_DARK, width=1)
+    if flowers:
+        for x in (12, 31):
+            d.ellipse((x - 2, 7, x + 2, 11), fill=(255, 250, 240, 255))
+            d.point((x, 9), fill=(250, 200, 60, 255))
+    # Rounded ends: the grass and the soil curve away and the outline follows them.
+    for side, on in ((0, left), (1, right)):
+        if not on:
+            continue
+        mask = Image.new("L", (TILE, TILE), 0)
+        md = ImageDraw.Draw(mask)
+        r = 14
+        if side == 0:
+            md.rectangle((0, 0, TILE, TILE), fill=255)
+            md.rectangle((0, 0, r, r), fill=0)
+            md.pieslice((0, 0, 2 * r, 2 * r), 180, 270, fill=255)
+            md.rectangle((0, 0, 3, TILE), fill=0)
+            md.rectangle((0, r, 5, TILE), fill=0)
+        else:
+            md.rectangle((0, 0, TILE, TILE), fill=255)
+            md.rectangle((TILE - r, 0, TILE, r), fill=0)
+            md.pieslice((TILE - 2 * r - 1, 0, TILE - 1, 2 * r), 270, 360, fill=255)
+            md.rectangle((TILE - 4, 0, TILE, TILE), fill=0)
+            md.rectangle((TILE - 6, r, TILE, TILE), fill=0)
+        inner = mask.filter(ImageFilter.MinFilter(5))
+        ring = Image.new("RGBA", (TILE, TILE), INK)
+        out = Image.new("RGBA", (TILE, TILE), (0, 0, 0, 0))
+        out.paste(ring, (0, 0), mask)
+        out.paste(img, (0, 0), inner)
+        img = out
+    return img
+
+
+def tiles():
+    """The ground's atlas: a row of grass tops, a row of soils, a row of deep soils."""
+    import random
+    rng = random.Random(7)
+    layout = [
+        [grass_tile(rng, left=True), grass_tile(rng), grass_tile(rng), grass_tile(rng, flowers=True),
+         grass_tile(rng, right=True)],
+        [soil_tile(rng, SOIL, SOIL_DARK), soil_tile(rng, SOIL, SOIL_DARK, stones=1),
+         soil_tile(rng, SOIL, SOIL_DARK, root=True), soil_tile(rng, SOIL, SOIL_DARK, stones=2),
+         soil_tile(rng, SOIL, SOIL_DARK, bone=True)],
+        [soil_tile(rng, SOIL_DEEP, SOIL_DARK), soil_tile(rng, SOIL_DEEP, SOIL_DARK, stones=1),
+         soil_tile(rng, SOIL_DEEP, SOIL_DARK, stones=2)],
+    ]
+    pitch = TILE + 2 * PAD
+    atlas = Image.new("RGBA", (pitch * 5, pitch * len(layout)), (0, 0, 0, 0))
+    for row, line in enumerate(layout):
+        for col, tile in enumerate(line):
+            x0, y0 = col * pitch, row * pitch
+            # The gutter repeats the tile's outer pixels, so filtering never reaches a neighbour.
+            big = tile.resize((TILE + 2 * PAD, TILE + 2 * PAD), Image.NEAREST)
+            atlas.paste(big, (x0, y0))
+            edge = Image.new("RGBA", (pitch, pitch))
+            edge.paste(tile.crop((0, 0, TILE, 1)).resize((TILE, PAD)), (PAD, 0))
+            edge.paste(tile.crop((0, TILE - 1, TILE, TILE)).resize((TILE, PAD)), (PAD, TILE + PAD))
+            edge.paste(tile.crop((0, 0, 1, TILE)).resize((PAD, TILE)), (0, PAD))
+            edge.paste(tile.crop((TILE - 1, 0, TILE, TILE)).resize((PAD, TILE)), (TILE + PAD, PAD))
+            for cx, cy, sx, sy in ((0, 0, 0, 0), (TILE - 1, 0, TILE + PAD, 0), (0, TILE - 1, 0, TILE + PAD),
+                                   (TILE - 1, TILE - 1, TILE + PAD, TILE + PAD)):
+                edge.paste(tile.crop((cx, cy, cx + 1, cy + 1)).resize((PAD, PAD)), (sx, sy))
+            edge.paste(tile, (PAD, PAD))
+            atlas.paste(edge, (x0, y0))
+    atlas.save(os.path.join(WORLD, "tiles.png"), optimize=True)
+
+
+SWAY = (-7, -3, 0, 3, 7, 3, 0, -3)  # degrees of the sway frames, one loop
+
+
+def swayed(draw, w, h, name):
+    """Sway frames of a plant drawn by draw(d, w, h) with its base at the bottom centre."""
+    for i, angle in enumerate(SWAY):
+        if SWAY.index(angle) != i:
+            continue  # a frame already drawn: the loop shows it again
+        layer, d = canvas(w, h)
+        draw(d, w, h)
+        layer = outlined(layer, 1)
+        # Turned about the base, so the stem stays planted.
+        layer = layer.rotate(angle, resample=Image.BICUBIC, center=(w * SS / 2, h * SS - 2 * SS))
+        finish(layer, f"{name}_{i}.png", WORLD)
+
+
+def flower(petal, centre, petals=5, tall=30):
+    def draw(d, w, h):
+        cx, top = w / 2, h - tall
+        d.line(s(cx, h - 2, cx, top + 6), fill=(70, 150, 60, 255), width=2 * SS)
+        d.ellipse(s(cx - 1, h - 14, cx + 7, h - 9), fill=(90, 170, 70, 255))  # a leaf
+        for k in range(petals):
+            a = 2 * math.pi * k / petals
+            px, py = cx + 5 * math.cos(a), top + 5 * math.sin(a)
+            d.ellipse(s(px - 4, py - 4, px + 4, py + 4), fill=petal)
+        d.ellipse(s(cx - 3, top - 3, cx + 3, top + 3), fill=centre)
+        d.ellipse(s(cx - 2, top - 2, cx, top), fill=(255, 255, 255, 200))
+    return draw
+
+
+def tulip(colour, tall=30):
+    def draw(d, w, h):
+        cx, top = w / 2, h - tall
+        d.line(s(cx, h - 2, cx, top + 6), fill=(70, 150, 60, 255), width=2 * SS)
+        d.polygon([tuple(s(*p)) for p in ((cx - 3, h - 4), (cx - 9, h - 16), (cx - 1, h - 10))],
+                  fill=(90, 170, 70, 255))
+        d.pieslice(s(cx - 7, top - 6, cx + 7, top + 8), 0, 180, fill=colour)
+        d.polygon([tuple(s(*p)) for p in ((cx - 7, top + 1), (cx - 5, top - 7), (cx - 2, top - 1), (cx, top - 8),
+                                          (cx + 2, top - 1), (cx + 5, top - 7), (cx + 7, top + 1))], fill=colour)
+        d.line(s(cx - 3, top - 2, cx - 3, top + 4), fill=mix(colour, (255, 255, 255, 255), 0.5), width=SS)
+    return draw
+
+
+def tuft(shade):
+    def draw(d, w, h):
+        base = h - 2
+        for k, (dx, tall, lean) in enumerate(((-8, 14, -5), (-3, 20, -2), (2, 17, 3), (7, 12, 6), (0, 10, 0))):
+            colour = mix(shade, (200, 240, 140, 255), 0.15 * (k % 3))
+            x = w / 2 + dx
+            d.polygon([tuple(s(*p)) for p in ((x - 3, base), (x + lean, base - tall), (x + 3, base))], fill=colour)
+    return draw
+
+
+def mushroom(cap, spots):
+    def draw(d, w, h):
+        cx, base = w / 2, h - 2
+        d.rounded_rectangle(s(cx - 4, base - 12, cx + 4, base), radius=3 * SS, fill=(240, 230, 210, 255))
+        d.pieslice(s(cx - 12, base - 24, cx + 12, base - 4), 180, 360, fill=cap)
+        d.rectangle(s(cx - 12, base - 14.5, cx + 12, base - 13), fill=mix(cap, (0, 0, 0, 255), 0.3))
+        d.pieslice(s(cx - 9, base - 22, cx + 3, base - 12), 200, 290, fill=mix(cap, (255, 255, 255, 255), 0.35))
+        if spots:
+            for sx, sy, r in ((cx - 5, base - 18, 2.2), (cx + 4, base - 20, 1.8), (cx + 8, base - 15.5, 1.4)):
+                d.ellipse(s(sx - r, sy - r, sx + r, sy + r), fill=(255, 250, 240, 255))
+    return draw
+
+
+def decorations():
+    """Flowers, grass tufts and mushrooms, each with its sway frames."""
+    swayed(flower((255, 255, 255, 255), (250, 196, 40, 255)), 28, 40, "daisy")
+    swayed(flower((176, 140, 255, 255), (255, 236, 140, 255), petals=6, tall=26), 28, 40, "violet")
+    swayed(tulip((236, 70, 80, 255)), 28, 40, "tulip")
+    swayed(tuft((86, 170, 64, 255)), 28, 28, "tuft")
+    swayed(tuft((120, 190, 70, 255)), 28, 28, "tuft_light")
+    # Mushrooms barely move: a smaller sway.
+    for name, cap, spots in (("toadstool", (220, 50, 50, 255), True), ("brown_cap", (170, 110, 60, 255), False)):
+        for i, angle in enumerate((-2, 0, 2, 0)):
+            if i == 3:
+                continue
+            layer, d = canvas(32, 30)
+            mushroom(cap, spots)(d, 32, 30)
+            layer = outlined(layer, 1)
+            layer = layer.rotate(angle, resample=Image.BICUBIC, center=(16 * SS, 28 * SS))
+            finish(layer, f"{name}_{i}.png", WORLD)
+
+
+def tree():
+    """A round broadleaf tree, base at the bottom centre, light from the top left."""
+    w, h = 176, 240
+    layer, d = canvas(w, h)
+    cx = w / 2
+    d.polygon([tuple(s(*p)) for p in ((cx - 11, h - 4), (cx - 7, 120), (cx + 7, 120), (cx + 13, h - 4))],
+              fill=(126, 84, 52, 255))
+    d.line(s(cx - 2, 150, cx - 26, 118), fill=(126, 84, 52, 255), width=7 * SS)
+    d.line(s(cx + 3, 140, cx + 28, 112), fill=(126, 84, 52, 255), width=7 * SS)
+    d.line(s(cx + 4, h - 8, cx + 3, 130), fill=(96, 62, 40, 255), width=3 * SS)  # shaded side of the trunk
+    blobs = ((cx, 66, 58), (cx - 46, 96, 40), (cx + 46, 94, 42), (cx - 20, 112, 40), (cx + 22, 116, 38),
+             (cx - 34, 52, 34), (cx + 34, 50, 36))
+    for x, y, r in blobs:  # shade first, then the lit crowns
+        d.ellipse(s(x - r, y - r, x + r, y + r), fill=(52, 128, 62, 255))
+    for x, y, r in blobs:
+        d.ellipse(s(x - r * 0.86, y - r * 0.92, x + r * 0.8, y + r * 0.7), fill=(76, 162, 74, 255))
+    for x, y, r in blobs:
+        d.ellipse(s(x - r * 0.6, y - r * 0.75, x + r * 0.2, y - r * 0.05), fill=(118, 196, 96, 255))
+    layer = outlined(layer, 2)
+    finish(layer, "tree.png", WORLD)
+
+
+def hill(name, w, h, body, light, bumps):
+    """A far hill: paler than the ground (air in between), its top lit."""
+    layer, d = canvas(w, h)
+    d.ellipse(s(0, 8, w, h * 2 - 8), fill=body)
+    d.ellipse(s(w * 0.12, 20, w * 0.66, h * 1.2), fill=light)
+    for bx, by, r in bumps:  # bushes along the crest
+        d.ellipse(s(bx - r, by - r, bx + r, by + r), fill=mix(body, (0, 0, 0, 255), 0.08))
+    layer = outlined(layer, 2, (70, 96, 92, 255))
+    finish(layer, name, WORLD)
+
+
+def hills():
+    hill("hill_round.png", 432, 168, (150, 204, 150, 255), (176, 222, 168, 255), ((150, 30, 10), (170, 26, 8)))
+    hill("hill_long.png", 528, 132, (136, 192, 150, 255), (164, 212, 164, 255), ((330, 26, 9), (350, 28, 7)))
+
+
+def cloud(name, w, h, puffs):
+    layer, d = canvas(w, h)
+    for x, y, r in puffs:
+        d.ellipse(s(x - r, y - r, x + r, y + r), fill=(214, 230, 242, 255))
+    for x, y, r in puffs:
+        d.ellipse(s(x - r * 0.9, y - r, x + r * 0.8, y + r * 0.6), fill=(255, 255, 255, 255))
+    layer = outlined(layer, 2, (120, 150, 180, 255))
+    finish(layer, name, WORLD)
+
+
+def clouds():
+    cloud("cloud_big.png", 208, 100, ((56, 60, 32), (100, 46, 40), (146, 58, 34), (78, 70, 26), (124, 72, 26)))
+    cloud("cloud_small.png", 136, 72, ((44, 44, 24), (80, 36, 28), (104, 48, 20)))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
+    os.makedirs(WORLD, exist_ok=True)
     for draw in (body, face, face_chewing, ear_long, ear_round, ear_horns, wing_bat, wing_bird, wing_angel, foot, puff, spark,
                  plus_one):
         draw()
     print("wrote", len(os.listdir(OUT)), "sprites to", os.path.relpath(OUT, ROOT))
+    for draw in (tiles, decorations, tree, hills, clouds):
+        draw()
+    print("wrote", len(os.listdir(WORLD)), "sprites to", os.path.relpath(WORLD, ROOT))
     return 0
 
 

@@ -17,8 +17,14 @@ class Text;
 // Screen quads (`screen` true, the user interface) are in pixels of the frame, +y up,
 // measured from the point `anchor` of the frame ((0,0) bottom-left, (1,1) top-right),
 // and are drawn after every world quad.
+// A rectangle of a sprite's pixels, from its top-left corner.
+struct PixelRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
 struct DrawQuad {
   std::shared_ptr<Sprite> sprite;  // null: a flat shape in `color`
+  PixelRect source;                // the part of the sprite drawn (an atlas tile); w 0: all of it
   enum class Shape { Rect, Circle } shape = Shape::Rect;
   Vec2 center;                     // world position, or pixels from the anchor
   Vec2 size{1, 1};                 // world units after scale, or pixels
@@ -26,6 +32,7 @@ struct DrawQuad {
   Color color;                     // multiplies the sprite; alpha included
   bool flipX = false;
   bool flipY = false;
+  bool opaque = false;             // every pixel drawn is opaque (a ground tile): drawn without blending
   int order = 0;                   // drawing order: lower first
   bool screen = false;
   Vec2 anchor;                     // screen quads only
@@ -44,12 +51,23 @@ inline std::span<const char* const> EnumNames(DrawQuad::Shape) {
   return names;
 }
 
+// The part of the world a camera shows, in world units.
+struct ViewRect {
+  Vec2 min, max;
+};
+
 // A component that puts quads on the screen (sprite renderers, particle effects, text).
 // The renderer asks every enabled Drawable on a shown object, sorts the quads by
 // order (ties keep scene order), world quads before screen quads, and draws them.
 class Drawable : public Component {
  public:
   virtual void CollectQuads(std::vector<DrawQuad>& out) const = 0;
+  // What the renderer calls: drawables with many quads (tile grids) leave out what lies
+  // outside `view`; the others give everything.
+  virtual void CollectVisibleQuads(std::vector<DrawQuad>& out, const ViewRect& view) const {
+    (void)view;
+    CollectQuads(out);
+  }
 };
 
 }  // namespace engine

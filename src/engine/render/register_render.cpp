@@ -10,6 +10,7 @@
 #include "engine/render/particle_effect.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
+#include "engine/render/tile_grid.h"
 #include "engine/scene/registry.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -39,6 +40,7 @@ void RegisterEngineComponents(Registry& registry) {
   registry.Register<UiLines>("UiLines");
   registry.RegisterAction<Button>("Button", "Click", &Button::Click);
   registry.RegisterAction<Slider>("Slider", "SetValue", &Slider::SetValue);
+  registry.Register<TileGrid>("TileGrid");
 }
 
 }  // namespace engine

@@ -29,6 +29,28 @@ struct Sprite::Impl {
   // The sprite's texture for this renderer, made on first use; null if SDL refuses.
   // `smooth`: filtered when scaled (the software renderer scales much faster without).
   SDL_Texture* Texture(SDL_Renderer* renderer, std::uint64_t rendererId, bool smooth);
+
+  // For renderers that scale on the CPU: a copy of the sprite scaled once to w × h
+  // pixels, for a size that the sprite has been drawn at on several frames running
+  // (scenery keeps its size for life; an animated part changes it every frame and
+  // keeps being scaled per copy). Null while the size is not yet steady.
+  SDL_Texture* ScaledTexture(SDL_Renderer* renderer, std::uint64_t rendererId, int w, int h, long frame);
+
+  struct Scaled {
+    std::uint64_t renderer;
+    int w, h;
+    SDL_Texture* texture;
+    long lastUsed;
+  };
+  std::vector<Scaled> scaled;
+  // Sizes seen lately, in a fixed table so that watching them allocates nothing.
+  struct SeenSize {
+    int w = 0, h = 0;
+    long lastFrame = -2;
+    int frames = 0;
+  };
+  static constexpr int kSeenSizes = 16;
+  SeenSize seen[kSeenSizes];
   ~Impl();
 };
 

@@ -40,7 +40,8 @@ SdlDrawer::SdlDrawer(SDL_Renderer* renderer, int width, int height, bool showsWi
     if (frame_) SDL_SetTextureScaleMode(frame_, smooth_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   }
   if (!frame_) Log(std::string("Renderer draws straight to the window: ") + SDL_GetError());
-  quads_.reserve(256);
+  quads_.reserve(1024);
+  drawOrder_.reserve(1024);
   linePoints_.reserve(1024);
 }
 
@@ -55,12 +56,18 @@ void SdlDrawer::Draw(Scene& scene) {
   ++frameNumber_;
   if (frame_) SDL_SetRenderTarget(renderer_, frame_);
 
+  // The first shown, enabled camera; found without a list, so a frame allocates nothing.
   const Camera* camera = nullptr;
-  for (Camera* c : scene.FindObjectsOfType<Camera>())
-    if (c->enabled) {
-      camera = c;
-      break;
-    }
+  for (const auto& object : scene.objects()) {
+    if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+    for (const auto& c : object->components())
+      if (!c->IsDestroyed() && c->enabled)
+        if (const auto* found = dynamic_cast<const Camera*>(c.get())) {
+          camera = found;
+          break;
+        }
+    if (camera) break;
+  }
   static const Camera fallback;  // a scene without a camera is seen through the defaults
   const Color bg = camera ? camera->backgroundColor : fallback.backgroundColor;
   const float orthoSize = camera ? camera->orthographicSize : fallback.orthographicSize;
@@ -71,6 +78,12 @@ void SdlDrawer::Draw(Scene& scene) {
   SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
   SDL_RenderClear(renderer_);
 
+  ViewRect view;
+  if (pixelsPerUnit > 0) {
+    const Vec2 half{static_cast<float>(width_) / 2 / pixelsPerUnit, static_cast<float>(height_) / 2 / pixelsPerUnit};
+    view = {cameraCenter - half, cameraCenter + half};
+  }
+
   quads_.clear();
   for (const auto& object : scene.objects()) {
     if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
@@ -79,17 +92,24 @@ void SdlDrawer::Draw(Scene& scene) {
       const auto* drawable = dynamic_cast<const Drawable*>(c.get());
       if (!drawable) continue;
       try {
-        drawable->CollectQuads(quads_);
+        drawable->CollectVisibleQuads(quads_, view);
       } catch (const std::exception& e) {
         scene.engine().ReportError(*c, "Render", e.what());
       }
     }
   }
-  std::stable_sort(quads_.begin(), quads_.end(), [](const engine::DrawQuad& a, const engine::DrawQuad& b) {
-    if (a.screen != b.screen) return !a.screen;
-    return a.order < b.order;
+  // Sorted by index with the collection order as the last key: as stable as
+  // std::stable_sort, without the buffer that it allocates on every call.
+  drawOrder_.clear();
+  for (std::uint32_t i = 0; i < quads_.size(); ++i) drawOrder_.push_back(i);
+  std::sort(drawOrder_.begin(), drawOrder_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    const engine::DrawQuad& qa = quads_[a];
+    const engine::DrawQuad& qb = quads_[b];
+    if (qa.screen != qb.screen) return !qa.screen;
+    if (qa.order != qb.order) return qa.order < qb.order;
+    return a < b;
   });
-  for (const engine::DrawQuad& q : quads_) DrawQuad(q, pixelsPerUnit, cameraCenter);
+  for (const std::uint32_t i : drawOrder_) DrawQuad(quads_[i], pixelsPerUnit, cameraCenter);
   quads_.clear();  // lets go of sprites between frames
 
   if (frameNumber_ % kTextKeepFrames == 0) DropUnusedTexts();
@@ -151,13 +171,35 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
   }
   SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
   SDL_SetTextureAlphaMod(texture, col.a);
+  const SDL_Rect source{q.source.x, q.source.y, q.source.w, q.source.h};
+  const SDL_Rect* src = q.source.w > 0 && q.source.h > 0 ? &source : nullptr;
+  if (q.opaque && col.a == 255 && q.rotation == 0 && !q.flipX && !q.flipY) {
+    // Blending costs the software renderer per pixel and changes nothing here.
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_RenderCopyF(renderer_, texture, src, &dst);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return;
+  }
   if (q.rotation == 0 && !q.flipX && !q.flipY) {
-    SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+    if (!smooth_ && !src && q.sprite && !q.text) {
+      // The software renderer scales and blends pixel by pixel on every copy, several
+      // times slower than a plain copy: a sprite that keeps its size is scaled once.
+      const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
+      if ((pw != q.sprite->width() || ph != q.sprite->height()))
+        if (SDL_Texture* scaled = q.sprite->impl().ScaledTexture(renderer_, rendererId_, pw, ph, frameNumber_)) {
+          SDL_SetTextureColorMod(scaled, col.r, col.g, col.b);
+          SDL_SetTextureAlphaMod(scaled, col.a);
+          const SDL_FRect at{std::round(dst.x), std::round(dst.y), static_cast<float>(pw), static_cast<float>(ph)};
+          SDL_RenderCopyF(renderer_, scaled, nullptr, &at);
+          return;
+        }
+    }
+    SDL_RenderCopyF(renderer_, texture, src, &dst);
     return;
   }
   const int flip = (q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0);
   // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise.
-  SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -static_cast<double>(q.rotation), nullptr,
+  SDL_RenderCopyExF(renderer_, texture, src, &dst, -static_cast<double>(q.rotation), nullptr,
                     static_cast<SDL_RendererFlip>(flip));
 }
 

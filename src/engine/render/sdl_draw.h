@@ -59,6 +59,7 @@ class SdlDrawer {
   bool drawn_ = false;
   long frameNumber_ = 0;
   std::vector<engine::DrawQuad> quads_;
+  std::vector<std::uint32_t> drawOrder_;  // indices into quads_, in drawing order
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<SDL_FPoint> linePoints_;

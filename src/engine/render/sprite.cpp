@@ -43,10 +43,79 @@ SDL_Texture* Sprite::Impl::Texture(SDL_Renderer* renderer, std::uint64_t rendere
   return texture;
 }
 
+SDL_Texture* Sprite::Impl::ScaledTexture(SDL_Renderer* renderer, std::uint64_t rendererId, int w, int h,
+                                         long frame) {
+  // A scaled copy not drawn for this many frames is given back.
+  constexpr long kKeepFrames = 120;
+  // Frames running at one size before it gets its own copy.
+  constexpr int kSteadyFrames = 3;
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+  SDL_Texture* found = nullptr;
+  for (std::size_t i = 0; i < scaled.size();) {
+    Scaled& e = scaled[i];
+    if (!RendererAlive(e.renderer) || frame - e.lastUsed > kKeepFrames) {
+      if (RendererAlive(e.renderer)) SDL_DestroyTexture(e.texture);
+      scaled[i] = scaled.back();
+      scaled.pop_back();
+      continue;
+    }
+    if (e.renderer == rendererId && e.w == w && e.h == h) {
+      e.lastUsed = frame;
+      found = e.texture;
+    }
+    ++i;
+  }
+  if (found) return found;
+
+  SeenSize* slot = nullptr;
+  SeenSize* oldest = &seen[0];
+  for (SeenSize& s : seen) {
+    if (s.w == w && s.h == h) slot = &s;
+    if (s.lastFrame < oldest->lastFrame) oldest = &s;
+  }
+  if (!slot) {
+    *oldest = SeenSize{w, h, frame, 1};
+    return nullptr;
+  }
+  if (slot->lastFrame == frame) return nullptr;  // another copy this frame
+  slot->frames = slot->lastFrame == frame - 1 ? slot->frames + 1 : 1;
+  slot->lastFrame = frame;
+  if (slot->frames < kSteadyFrames) return nullptr;
+
+  SDL_Surface* resized = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!resized) return nullptr;
+  SDL_Texture* texture = nullptr;
+  if (SDL_SoftStretchLinear(surface, nullptr, resized, nullptr) == 0) {
+    texture = SDL_CreateTextureFromSurface(renderer, resized);
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  }
+  SDL_FreeSurface(resized);
+  if (texture) scaled.push_back(Scaled{rendererId, w, h, texture, frame});
+  return texture;
+}
+
 Sprite::Impl::~Impl() {
   for (const Made& m : textures)
     if (RendererAlive(m.renderer)) SDL_DestroyTexture(m.texture);
+  for (const Scaled& e : scaled)
+    if (RendererAlive(e.renderer)) SDL_DestroyTexture(e.texture);
   SDL_FreeSurface(surface);
+}
+
+bool Sprite::Opaque(int x, int y, int w, int h) const {
+  const SDL_Surface* s = impl_->surface;
+  if (w <= 0 || h <= 0) {
+    x = y = 0;
+    w = s->w;
+    h = s->h;
+  }
+  if (x < 0 || y < 0 || x + w > s->w || y + h > s->h) return false;
+  for (int row = y; row < y + h; ++row) {
+    const auto* p = static_cast<const std::uint8_t*>(s->pixels) + row * s->pitch + x * 4;
+    for (int col = 0; col < w; ++col)
+      if (p[col * 4 + 3] != 255) return false;  // RGBA32: alpha is the fourth byte
+  }
+  return true;
 }
 
 Sprite::Sprite(std::string path, std::unique_ptr<Impl> impl, int width, int height)

@@ -29,6 +29,8 @@ class Sprite {
   Sprite& operator=(const Sprite&) = delete;
 
   int width() const { return width_; }
+  // Whether every pixel of `area` (from the top-left; the whole image when empty) is opaque.
+  bool Opaque(int x, int y, int w, int h) const;
   int height() const { return height_; }
   const std::string& path() const { return path_; }
 
