@@ -42,8 +42,8 @@ struct Script {
       return;
     }
     auto* bytes = reinterpret_cast<std::uint8_t*>(r);
-    const std::size_t n = std::min(sizeof(Record), size - std::min(size, at));
     std::memset(bytes, Byte(), sizeof(Record));
+    const std::size_t n = std::min(sizeof(Record), size - std::min(size, at));
     std::memcpy(bytes, data + at, n);
     at += n;
   }
