@@ -17,6 +17,8 @@
 #include "app/ui_script.h"
 #include "engine/engine.h"
 #include "engine/platform/sdl_platform.h"
+#include "game/device/link/ble_backends.h"
+#include "game/device/replay/device_recording.h"
 #include "game/register_components.h"
 #include "game/world/seeded_random.h"
 
@@ -42,7 +44,8 @@ Plays Chimera Chomp in a window, or headless for tests and measurements.
   --assets DIR           the assets folder (default: the source tree's assets/)
   --set OBJ/Comp.f=JSON  override a declared setting of a component; repeatable
   --settings FILE        the settings store's file (default: the per-user folder's)
-  --device KIND          sim | bluez | bridge:PATH | none (default: the platform's)
+  --device KIND          sim | bluez | bridge:PATH | replay:FILE | none (default: the platform's)
+  --record-device FILE   write every notification received and command written to FILE
   --script FILE          timed input: {"steps": [{"frame": N, "press": "Space"}, ...]}
   --trace FILE           one JSON object a line for what happened, by frame
   --screenshot FILE      save the last frame as PNG
@@ -61,6 +64,7 @@ struct Options {
   std::vector<std::string> sets;
   std::string settings;
   std::string device;
+  std::string recordDevice;
   std::string script;
   std::string trace;
   bool seeded = false;
@@ -115,6 +119,8 @@ Options Parse(int argc, char** argv, bool& exitNow) {
       o.settings = value(i, a);
     } else if (a == "--device") {
       o.device = value(i, a);
+    } else if (a == "--record-device") {
+      o.recordDevice = value(i, a);
     } else if (a == "--script") {
       o.script = value(i, a);
     } else if (a == "--trace") {
@@ -238,6 +244,8 @@ int RunGame(int argc, char** argv) {
   try {
     for (const std::string& s : opt.sets) engine.overrides.push_back(engine::SettingOverride::Parse(s));
     InstallDeviceBackend(engine, opt.device);
+    if (!opt.recordDevice.empty())
+      game::BleBackends::Of(engine).SetRecorder(std::make_shared<game::DeviceRecorder>(opt.recordDevice));
     if (!opt.script.empty()) script.Load(opt.script, engine);
     engine.LoadScene(opt.scene);
   } catch (const std::exception& e) {

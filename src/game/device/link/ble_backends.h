@@ -9,6 +9,7 @@
 
 #include "engine/core/callback_list.h"
 #include "game/device/link/link_backend.h"
+#include "game/device/link/link_recorder.h"
 
 namespace engine {
 class Engine;
@@ -58,10 +59,15 @@ class BleBackends {
   // Once per frame (the link calls it): lets the back end deliver what is due.
   void Pump() { backend_->Pump(); }
 
+  // What the link receives and writes also goes to `recorder` (--record-device); null: nothing.
+  void SetRecorder(std::shared_ptr<LinkRecorder> recorder) { recorder_ = std::move(recorder); }
+  LinkRecorder* recorder() const { return recorder_.get(); }
+
  private:
   engine::Engine* engine_;
   std::unique_ptr<LinkBackend> backend_;
   std::shared_ptr<VirtualDeviceControl> virtualDevice_;
+  std::shared_ptr<LinkRecorder> recorder_;
   bool noDevice_ = true;
   std::string noneReason_;
   double slept_ = 0;

@@ -1,5 +1,7 @@
 #include "game/device/link/bluetooth_adapter.h"
 
+#include <algorithm>
+
 #include "engine/core/guarded_call.h"
 #include "engine/core/text.h"
 
@@ -119,11 +121,16 @@ void BluetoothAdapter::SubscribeToCharacteristic(const std::string& service, con
   const std::string* platformCharacteristic = FindUuid(characteristic);
   if (!platformCharacteristic)
     throw engine::InvalidOperationError("Cannot find uuid map for characteristic: " + characteristic);
+  if (LinkRecorder* recorder = BleBackends::Of(engine()).recorder())
+    recorder->StreamStarted(BleBackends::Of(engine()).Now());
   StartTask(Backend().Subscribe(session_, *platformService, *platformCharacteristic, std::move(receiveData)));
 }
 
 void BluetoothAdapter::Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length) {
   if (!receiveData) return;
+  if (LinkRecorder* recorder = BleBackends::Of(engine()).recorder())
+    recorder->Sample(BleBackends::Of(engine()).Now(),
+                     std::span<const std::uint8_t>(data, static_cast<std::size_t>(std::max(length, 0))));
   // One bad notification (the receiver rejects its length) is dropped; the stream goes on.
   engine::GuardedCall([&] { receiveData(data, length); }, [this](const char* message) { Refused(message); });
 }
@@ -148,6 +155,8 @@ void BluetoothAdapter::WriteToCharacteristic(const std::string& service, const s
   if (!platformCharacteristic)
     throw engine::InvalidOperationError("Cannot find uuid map for characteristic: " + characteristic);
   Backend().Write(session_, *platformService, *platformCharacteristic, data);
+  if (LinkRecorder* recorder = BleBackends::Of(engine()).recorder())
+    recorder->Write(BleBackends::Of(engine()).Now(), service, characteristic, data);
 }
 
 void BluetoothAdapter::Deinitialize(bool cleanup) {
