@@ -59,7 +59,7 @@ void InstallBluez(engine::Engine&, game::BleBackends& backends, const std::strin
 
 // `none`, or `none:REASON` (the default choice says why there is no device).
 void InstallNone(engine::Engine&, game::BleBackends& backends, const std::string& argument) {
-  backends.UseNone(argument.empty() ? "Bluetooth is switched off (--device none)" : argument);
+  backends.UseNone(argument.empty() ? "No device chosen (--device none)" : argument);
 }
 
 struct Choice {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <set>
 
 #include "engine/core/error.h"
@@ -56,7 +57,11 @@ Sprite::~Sprite() = default;
 std::shared_ptr<Sprite> Sprite::Load(AssetCache& cache, const std::string& path) {
   const std::string full = cache.FullPath(path);
   SDL_Surface* loaded = IMG_Load(full.c_str());
-  if (!loaded) throw InvalidOperationError("Cannot load sprite: " + path + " (" + IMG_GetError() + ")");
+  if (!loaded) {
+    const bool present = std::ifstream(full, std::ios::binary).good();
+    throw InvalidOperationError("Cannot load sprite: " + path + " (" + (present ? IMG_GetError() : MissingFileReason(full)) +
+                                ")");
+  }
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(loaded);
   if (!rgba) throw InvalidOperationError("Cannot load sprite: " + path + " (" + SDL_GetError() + ")");

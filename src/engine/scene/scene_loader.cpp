@@ -16,7 +16,7 @@ namespace {
 
 json ReadJsonFile(const std::string& fullPath, const std::string& shownPath) {
   std::ifstream in(fullPath);
-  if (!in) throw InvalidOperationError(shownPath + ": cannot open file");
+  if (!in) throw InvalidOperationError(shownPath + ": cannot open file (" + MissingFileReason(fullPath) + ")");
   try {
     return json::parse(in);
   } catch (const json::parse_error& e) {
@@ -156,8 +156,12 @@ void ApplyOverride(Scene& scene, const SettingOverride& o, std::vector<PendingRe
   }
   json object = json::object();
   object[o.field] = value;
-  ReadSettings(*comp, object, "--set", "/" + o.objectPath + "/" + o.componentType, &scene.engine().assets(), &refs,
-               nullptr);
+  // An array given on the command line is the whole array, not edits of the scene's elements.
+  JsonSettingsReader reader(object, "--set", "/" + o.objectPath + "/" + o.componentType, &scene.engine().assets(),
+                            &refs, nullptr);
+  reader.ReplaceArrays();
+  comp->VisitSettings(reader);
+  reader.Finish();
 }
 
 }  // namespace

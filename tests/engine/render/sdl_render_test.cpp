@@ -98,7 +98,7 @@ class SdlRenderTest : public ::testing::Test {
   // One frame, then the screenshot taken after it was presented.
   std::string Shot() {
     engine_->Frame(0);
-    const std::string path = (dir_ / "shots" / "frame.png").string();
+    const std::string path = (dir_ / "frame.png").string();
     EXPECT_TRUE(engine_->platform().SaveScreenshot(path));
     return path;
   }
@@ -265,6 +265,12 @@ TEST_F(SdlRenderTest, TextHangsFromItsAnchorInItsColour) {
 TEST_F(SdlRenderTest, ScreenshotBeforeAnyFrameFails) {
   EXPECT_FALSE(engine_->platform().SaveScreenshot((dir_ / "none.png").string()));
   EXPECT_FALSE(fs::exists(dir_ / "none.png"));
+}
+
+TEST_F(SdlRenderTest, ScreenshotsGoOnlyIntoFoldersThatExist) {
+  engine_->Frame(0);
+  EXPECT_FALSE(engine_->platform().SaveScreenshot((dir_ / "typo" / "deeper" / "shot.png").string()));
+  EXPECT_FALSE(fs::exists(dir_ / "typo"));
 }
 
 }  // namespace
