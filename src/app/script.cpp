@@ -116,7 +116,7 @@ void RunCall(engine::Engine& engine, const CallStep& call) {
   engine::GameObject* o = engine.scene().Find(call.object);
   if (!o) throw engine::InvalidOperationError("no scene object \"" + call.object + "\"");
   for (auto& c : o->components())
-    if (!c->IsDestroyed() && c->TypeName() == call.type) {
+    if (!c->IsDestroyed() && (c->TypeName().empty() ? engine.registry().NameOf(*c) : c->TypeName()) == call.type) {
       const std::string target = call.object + "/" + call.type + "." + call.operation;
       engine.Trace("call", {{"target", target}, {"args", call.argsJson}});
       engine.Guard(*c, "call", [&] { (*call.action)(*c, call.args); });

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/audio_source.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 
@@ -173,6 +175,33 @@ TEST_F(SdlEventsTest, HeadlessRunsAreSilentAndSayItOnce) {
   platform->Sleep(5.0);
   EXPECT_GE(platform->Now(), 0.0);
   EXPECT_LT(platform->Now(), 5.0);
+}
+
+// The engine brings the scene's audio in line once a frame; drawing must not do it again
+// (a second pass within the frame would act on changes the frame's steps have not finished).
+TEST(SdlPlatformAudio, DrawingLeavesTheSceneAudioAlone) {
+  engine::SetLogToStderr(false);
+  engine::SdlPlatformOptions options;
+  options.headless = true;
+  options.width = 64;
+  options.height = 36;
+  options.fixedFrameLength = 1.0 / 60;
+  engine::EngineConfig config;
+  config.assetRoot = CHOMP_ASSET_DIR;
+  config.fixedFrameLength = 1.0 / 60;
+  engine::Engine e(config, engine::CreateSdlPlatform(options), nullptr);
+  auto& source = e.scene().CreateObject("Speaker").AddComponent<engine::AudioSource>();
+  source.clip.path = "sounds/jump.wav";
+  e.Frame(0);
+  source.Play();
+  ASSERT_TRUE(source.IsPlaying());
+
+  // Switched off and on again between two syncs: the play goes on.
+  source.enabled = false;
+  e.platform().Render(e.scene());
+  source.enabled = true;
+  EXPECT_TRUE(source.IsPlaying());
+  engine::SetLogToStderr(true);
 }
 
 }  // namespace
