@@ -39,8 +39,9 @@ class ChompPackages : public ::testing::Test {
   void Apt(const std::string& then) { Tool("apt-get", "echo \"$*\" >> '" + (dir_ / "calls.txt").string() + "'\n" + then); }
 
   int Deps(const std::string& env = "") {
-    const std::string cmd = "cd '" + dir_.string() + "' && PATH='" + (dir_ / "bin").string() + "':$PATH " + env +
-                            " bash '" + CHOMP_SOURCE_DIR + "/chomp' deps > out.txt 2> err.txt";
+    // The check runs as a fresh machine would: not skipped by the CHOMP_NO_INSTALL of this test run.
+    const std::string cmd = "cd '" + dir_.string() + "' && env -u CHOMP_NO_INSTALL -u CHOMP_APT_LOCK_WAIT PATH='" +
+                            (dir_ / "bin").string() + "':\"$PATH\" " + env + " bash '" + CHOMP_SOURCE_DIR + "/chomp' deps > out.txt 2> err.txt";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
