@@ -157,7 +157,7 @@ int RunGame(int argc, char** argv) {
   engine.afterRenderHook = [&](long) { script.AfterRender(engine); };
 
   std::vector<double> frameTimes;
-  if (opt.profile && opt.frames > 0) frameTimes.reserve(static_cast<std::size_t>(opt.frames));
+  if (opt.profile && opt.frames > 0) frameTimes.reserve(static_cast<std::size_t>(std::min(opt.frames, 1L << 20)));
   double last = engine.platform().Now();
   for (long n = 0; opt.frames < 0 || n < opt.frames; ++n) {
     const double start = engine.platform().Now();
