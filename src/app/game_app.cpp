@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/command_line.h"
 #include "app/device_choice.h"
 #include "app/script_runner.h"
 #include "app/ui_script.h"
@@ -22,9 +24,6 @@
 #include "game/register_components.h"
 #include "game/world/seeded_random.h"
 
-#ifndef CHOMP_ASSET_DIR
-#define CHOMP_ASSET_DIR "assets"
-#endif
 #ifndef CHOMP_VERSION
 #define CHOMP_VERSION "0"
 #endif
@@ -32,128 +31,6 @@
 namespace app {
 
 namespace {
-
-const char* const kUsage = R"(Usage: chimera-chomp [options]
-
-Plays Chimera Chomp in a window, or headless for tests and measurements.
-
-  --headless             no window and no audio device; frames are --dt long
-  --frames N             stop after N frames (headless default: 60)
-  --dt SECONDS           fixed frame length (headless default: 1/60)
-  --scene FILE           scene file under the assets folder (default: scenes/game.json)
-  --assets DIR           the assets folder (default: the source tree's assets/)
-  --set OBJ/Comp.f=JSON  override a declared setting of a component; repeatable
-  --settings FILE        the settings store's file (default: the per-user folder's)
-  --device KIND          sim | bluez | bridge:PATH | replay:FILE | none (default: the platform's)
-  --record-device FILE   write every notification received and command written to FILE
-  --script FILE          timed input: {"steps": [{"frame": N, "press": "Space"}, ...]}
-  --trace FILE           one JSON object a line for what happened, by frame
-  --screenshot FILE      save the last frame as PNG
-  --size WxH             the frame's size in pixels (default 1280x720); the interface scales to it
-  --seed N               seed the shared random source (creature picks, spawn times)
-  --profile              print the median frame time of the scene and of an empty scene
-  --help, --version
-)";
-
-struct Options {
-  bool headless = false;
-  long frames = -1;
-  double dt = 0;
-  std::string scene = "scenes/game.json";
-  std::string assets = CHOMP_ASSET_DIR;
-  std::vector<std::string> sets;
-  std::string settings;
-  std::string device;
-  std::string recordDevice;
-  std::string script;
-  std::string trace;
-  bool seeded = false;
-  std::int32_t seed = 0;
-  std::string screenshot;
-  int width = 1280;
-  int height = 720;
-  bool profile = false;
-};
-
-struct UsageError {
-  std::string message;
-};
-
-Options Parse(int argc, char** argv, bool& exitNow) {
-  Options o;
-  exitNow = false;
-  auto value = [&](int& i, const std::string& flag) -> std::string {
-    if (i + 1 >= argc) throw UsageError{flag + " needs a value"};
-    return argv[++i];
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      exitNow = true;
-      return o;
-    } else if (a == "--version") {
-      std::cout << "chimera-chomp " << CHOMP_VERSION << "\n";
-      exitNow = true;
-      return o;
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--frames") {
-      const std::string v = value(i, a);
-      char* end = nullptr;
-      o.frames = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end || o.frames < 0) throw UsageError{"--frames needs a whole number, not \"" + v + "\""};
-    } else if (a == "--dt") {
-      const std::string v = value(i, a);
-      char* end = nullptr;
-      o.dt = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end || !(o.dt > 0) || o.dt > 1)
-        throw UsageError{"--dt needs a frame length in seconds (above 0, at most 1), not \"" + v + "\""};
-    } else if (a == "--scene") {
-      o.scene = value(i, a);
-    } else if (a == "--assets") {
-      o.assets = value(i, a);
-    } else if (a == "--set") {
-      o.sets.push_back(value(i, a));
-    } else if (a == "--settings") {
-      o.settings = value(i, a);
-    } else if (a == "--device") {
-      o.device = value(i, a);
-    } else if (a == "--record-device") {
-      o.recordDevice = value(i, a);
-    } else if (a == "--script") {
-      o.script = value(i, a);
-    } else if (a == "--trace") {
-      o.trace = value(i, a);
-    } else if (a == "--screenshot") {
-      o.screenshot = value(i, a);
-    } else if (a == "--seed") {
-      const std::string v = value(i, a);
-      char* end = nullptr;
-      const long long n = std::strtoll(v.c_str(), &end, 10);
-      if (v.empty() || *end || n < INT32_MIN || n > INT32_MAX)
-        throw UsageError{"--seed needs a whole number (32-bit), not \"" + v + "\""};
-      o.seeded = true;
-      o.seed = static_cast<std::int32_t>(n);
-    } else if (a == "--size") {
-      const std::string v = value(i, a);
-      int w = 0, h = 0;
-      char x = 0, rest = 0;
-      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 160 ||
-          h < 90 || w > 7680 || h > 4320)
-        throw UsageError{"--size needs WIDTHxHEIGHT in pixels (160x90 to 7680x4320), not \"" + v + "\""};
-      o.width = w;
-      o.height = h;
-    } else if (a == "--profile") {
-      o.profile = true;
-    } else {
-      throw UsageError{"unknown option \"" + a + "\""};
-    }
-  }
-  if (o.headless && o.dt == 0) o.dt = 1.0 / 60.0;
-  if (o.headless && o.frames < 0) o.frames = 60;
-  return o;
-}
 
 // Writes trace records as JSON lines.
 class TraceWriter {
@@ -182,6 +59,23 @@ class TraceWriter {
   std::ofstream out_;
 };
 
+// What must be there before anything starts: the assets folder with its fonts (the game's
+// text), and the folder a screenshot goes into (screenshots never make folders).
+std::string CheckFolders(const Options& opt) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(opt.assets, ec)) return "the assets folder \"" + opt.assets + "\" does not exist (--assets)";
+  const fs::path fonts = fs::path(opt.assets) / "fonts";
+  if (!fs::is_directory(fonts, ec))
+    return "no fonts folder: searched \"" + fonts.string() + "\" (the game's text is drawn with its fonts)";
+  if (!opt.screenshot.empty()) {
+    const fs::path folder = fs::path(opt.screenshot).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+      return "--screenshot " + opt.screenshot + ": the folder \"" + folder.string() + "\" does not exist";
+  }
+  return {};
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -193,12 +87,22 @@ double Median(std::vector<double> v) {
 int RunGame(int argc, char** argv) {
   Options opt;
   try {
-    bool exitNow = false;
-    opt = Parse(argc, argv, exitNow);
-    if (exitNow) return 0;
+    opt = ParseCommandLine(argc, argv);
   } catch (const UsageError& e) {
     std::cerr << "chimera-chomp: " << e.message << "\n(see --help)\n";
     return 2;
+  }
+  if (opt.help) {
+    std::cout << HelpText();
+    return 0;
+  }
+  if (opt.version) {
+    std::cout << "chimera-chomp " << CHOMP_VERSION << "\n";
+    return 0;
+  }
+  if (const std::string error = CheckFolders(opt); !error.empty()) {
+    std::cerr << "chimera-chomp: " << error << "\n";
+    return 1;
   }
 
   engine::SdlPlatformOptions popt;
@@ -209,6 +113,9 @@ int RunGame(int argc, char** argv) {
   std::unique_ptr<engine::Platform> platform;
   try {
     platform = engine::CreateSdlPlatform(popt);
+  } catch (const engine::NoDisplayError& e) {
+    std::cerr << "chimera-chomp: " << e.what() << "; run with --headless for a run without a window\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "chimera-chomp: " << e.what() << "\n";
     return 1;
@@ -258,7 +165,7 @@ int RunGame(int argc, char** argv) {
   engine.afterRenderHook = [&](long) { script.AfterRender(engine); };
 
   std::vector<double> frameTimes;
-  if (opt.profile && opt.frames > 0) frameTimes.reserve(static_cast<std::size_t>(opt.frames));
+  if (opt.profile && opt.frames > 0) frameTimes.reserve(static_cast<std::size_t>(std::min(opt.frames, 1L << 20)));
   double last = engine.platform().Now();
   for (long n = 0; opt.frames < 0 || n < opt.frames; ++n) {
     const double start = engine.platform().Now();
@@ -270,8 +177,14 @@ int RunGame(int argc, char** argv) {
     // A window without vsync would spin: leave the rest of a 1/120 s slice to others.
     if (!opt.headless && end - start < 1.0 / 120) engine.platform().Sleep(1.0 / 120 - (end - start));
   }
+  int status = 0;
   if (!opt.screenshot.empty() && !engine.platform().SaveScreenshot(opt.screenshot)) {
-    std::cerr << "chimera-chomp: could not save the screenshot " << opt.screenshot << "\n";
+    std::cerr << "chimera-chomp: could not save the screenshot " << opt.screenshot << " (see the log)\n";
+    status = 1;
+  }
+  if (script.FailedScreenshots() > 0) {
+    std::cerr << "chimera-chomp: " << script.FailedScreenshots() << " screenshot step(s) of the script not saved\n";
+    status = 1;
   }
   if (opt.profile) {
     // The same program with nothing in the scene, for the floor of a frame.
@@ -294,7 +207,7 @@ int RunGame(int argc, char** argv) {
                 Median(frameTimes) * 1000, Median(empty) * 1000, frameTimes.size());
   }
   engine::SetLogSink({});
-  return 0;
+  return status;
 }
 
 }  // namespace app

@@ -20,15 +20,18 @@ namespace app {
 // refused before the game starts (a check must change nothing).
 using ScriptAction = std::function<void(engine::Engine& engine, const nlohmann::json& value, bool checkOnly)>;
 
-// Actions by name. The runner's own ("press", "keyDown", "keyUp", "touchDown", "touchUp",
-// "background", "screenshot", "quit") are built in; subsystems add theirs with Add.
+// Actions by name: the runner's own (registered by the runner from its table in script.cpp)
+// and those that subsystems add with Add, such as the device's "squeeze".
 class ScriptActions {
  public:
-  void Add(const std::string& name, ScriptAction action) { actions_[name] = std::move(action); }
+  // A name can be taken once: a second Add of it throws std::logic_error.
+  void Add(const std::string& name, ScriptAction action);
   const ScriptAction* Find(const std::string& name) const {
     auto it = actions_.find(name);
     return it == actions_.end() ? nullptr : &it->second;
   }
+  // The names, sorted (for error messages).
+  std::string Names() const;
 
  private:
   std::map<std::string, ScriptAction> actions_;

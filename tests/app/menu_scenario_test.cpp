@@ -113,6 +113,7 @@ TEST(MenuScenario, BadInterfaceStepsAreRefusedBeforeTheRun) {
       {R"js({"steps": [{"frame": 1, "drag": {"slider": "A"}}]})js", "/steps/0/drag: drag: expected {\"slider\""},
       {R"js({"steps": [{"frame": 1, "pointerDown": [1]}]})js", "/steps/0/pointerDown: pointerDown: expected [x, y]"},
       {R"js({"steps": [{"frame": 1, "call": "Menu/Menu.SwitchMenu(2"}]})js", "must end with ')'"},
+      {R"js({"steps": [{"frame": 1, "call": "Menu/MainMenu.SetSoundEnabled(maybe)"}]})js", "must be true or false"},
   };
   for (const auto& c : cases) {
     HeadlessRun run("bad-ui-script");
@@ -121,13 +122,11 @@ TEST(MenuScenario, BadInterfaceStepsAreRefusedBeforeTheRun) {
     EXPECT_NE(run.Stderr().find(c.message), std::string::npos) << run.Stderr();
   }
   HeadlessRun hidden("hidden-click");
-  hidden.Script(R"js({"steps": [{"frame": 1, "click": "Menu/Main/Box/StartButton"},
-                              {"frame": 2, "call": "Menu/MainMenu.SetSoundEnabled(maybe)"}]})js");
+  hidden.Script(R"js({"steps": [{"frame": 1, "click": "Menu/Main/Box/StartButton"}]})js");
   ASSERT_EQ(hidden.Run({"--frames", "4", "--device", "none"}), 0);
   const auto errors = hidden.OfType("error");
-  ASSERT_EQ(errors.size(), 2u);
+  ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0]["message"].get<std::string>().find("StartButton\" is hidden"), std::string::npos);
-  EXPECT_NE(errors[1]["message"].get<std::string>().find("must be true or false"), std::string::npos);
 }
 
 }  // namespace

@@ -33,16 +33,10 @@ class HeadlessRun {
 
   // Runs the game with --headless, --dt 1/60, the script, the trace and a private settings file.
   int Run(std::vector<std::string> args) {
-    std::string cmd = std::string("cd '") + dir_.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                      CHOMP_GAME_EXE + "' --headless --dt 0.0166666667 --trace trace.jsonl --settings settings.json";
-    if (std::filesystem::exists(Path("script.json"))) cmd += " --script script.json";
-    if (!showMenu) cmd += " --set 'Menu/Menu.showOnStart=false'";
-    for (auto& a : args) cmd += " '" + a + "'";
-    cmd += " > stdout.txt 2> stderr.txt";
-    const int status = std::system(cmd.c_str());
-    Load();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return Launch("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", "--headless --dt 0.0166666667 ", args);
   }
+  // The same without --headless and --dt; `env` comes before the command (e.g. "env -u DISPLAY").
+  int RunWindowed(const std::string& env, std::vector<std::string> args) { return Launch(env, "", args); }
 
   std::string Stderr() const { return Read("stderr.txt"); }
   std::string Stdout() const { return Read("stdout.txt"); }
@@ -68,6 +62,19 @@ class HeadlessRun {
   }
 
  private:
+  int Launch(const std::string& env, const std::string& mode, const std::vector<std::string>& args) {
+    const char* exe = std::getenv("CHOMP_GAME_EXE");  // another build of the game, to compare
+    std::string cmd = std::string("cd '") + dir_.string() + "' && " + env + " '" + (exe ? exe : CHOMP_GAME_EXE) + "' " + mode +
+                      "--trace trace.jsonl --settings settings.json";
+    if (std::filesystem::exists(Path("script.json"))) cmd += " --script script.json";
+    if (!showMenu) cmd += " --set 'Menu/Menu.showOnStart=false'";
+    for (auto& a : args) cmd += " '" + a + "'";
+    cmd += " > stdout.txt 2> stderr.txt";
+    const int status = std::system(cmd.c_str());
+    Load();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   std::string Read(const std::string& file) const {
     std::ifstream in(Path(file));
     std::stringstream s;

@@ -41,7 +41,8 @@ double SoundClip::WavLength(const std::string& fullPath) {
 
 std::shared_ptr<SoundClip> SoundClip::Load(AssetCache& cache, const std::string& path) {
   const std::string full = cache.FullPath(path);
-  if (!std::ifstream(full, std::ios::binary)) throw InvalidOperationError("Cannot load sound: " + path);
+  if (!std::ifstream(full, std::ios::binary))
+    throw InvalidOperationError("Cannot load sound: " + path + " (" + MissingFileReason(full) + ")");
   const double wav = WavLength(full);
   Audio& audio = cache.engine().platform().audio();
   std::shared_ptr<void> sound;

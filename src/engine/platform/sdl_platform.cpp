@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/audio/audio_source.h"
 #include "engine/audio/sdl_audio.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
@@ -47,9 +46,23 @@ class SdlPlatform : public Platform {
       SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
       SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-      throw InvalidOperationError(std::string("Cannot start SDL video: ") + SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      const std::string message = std::string("Cannot start SDL video: ") + SDL_GetError();
+      if (options.headless) throw InvalidOperationError(message);
+      throw NoDisplayError(message);
+    }
     videoStarted_ = true;
+    if (!options.headless) {
+      // Without a display SDL quietly picks a driver that shows nothing; take one only when it was named.
+      const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+      const char* driver = SDL_GetCurrentVideoDriver();
+      const std::string chosen = driver ? driver : "";
+      if ((!asked || !*asked) && (chosen == "offscreen" || chosen == "dummy")) {
+        Close();
+        throw NoDisplayError("No display to show the window on (SDL found none and chose its \"" + chosen +
+                             "\" video driver; DISPLAY and WAYLAND_DISPLAY tell it where the display is)");
+      }
+    }
     // Gamepads are a convenience: without the subsystem the game plays on the keyboard.
     if (!options.headless && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) padsStarted_ = true;
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
@@ -155,7 +168,6 @@ class SdlPlatform : public Platform {
   }
 
   void Render(Scene& scene) override {
-    SyncSceneAudio(scene);
     drawer_->Draw(scene);
     drawer_->Present();
   }

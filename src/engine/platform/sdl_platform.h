@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/error.h"
 #include "engine/platform/platform.h"
 
 namespace engine {
@@ -17,9 +18,17 @@ struct SdlPlatformOptions {
   double fixedFrameLength = 0;
 };
 
+// A window was asked for where there is no display: SDL would fall back to drawing offscreen,
+// and nobody would see the game.
+class NoDisplayError : public InvalidOperationError {
+ public:
+  using InvalidOperationError::InvalidOperationError;
+};
+
 // The platform on SDL2: window, renderer, events, audio device, per-user folder.
 // Touches are reported in 0..1 over the frame (not the window), +y up like the screen quads.
-// Throws InvalidOperationError when SDL cannot make the window or renderer.
+// Throws InvalidOperationError when SDL cannot make the window or renderer, and NoDisplayError
+// for a window when SDL found no display by itself (a video driver named in SDL_VIDEODRIVER is used as asked).
 std::unique_ptr<Platform> CreateSdlPlatform(const SdlPlatformOptions& options);
 
 }  // namespace engine

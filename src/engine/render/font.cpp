@@ -30,8 +30,9 @@ Font::Font(std::string path, std::unique_ptr<Impl> impl) : path_(std::move(path)
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(AssetCache& cache, const std::string& path) {
-  std::ifstream in(cache.FullPath(path), std::ios::binary);
-  if (!in) throw InvalidOperationError("Cannot load font: " + path);
+  const std::string full = cache.FullPath(path);
+  std::ifstream in(full, std::ios::binary);
+  if (!in) throw InvalidOperationError("Cannot load font: " + path + " (" + MissingFileReason(full) + ")");
   if (TTF_Init() != 0) throw InvalidOperationError("Cannot load font: " + path + " (" + TTF_GetError() + ")");
   auto impl = std::make_unique<Impl>();  // from here on its destructor balances TTF_Init
   impl->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

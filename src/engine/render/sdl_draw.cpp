@@ -338,6 +338,13 @@ bool SdlDrawer::SaveScreenshot(const std::string& path) {
     Log("Screenshot not saved: no frame has been drawn yet");
     return false;
   }
+  // Only into a folder that exists: a mistyped path must not leave folders behind.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    Log("Screenshot not saved to " + path + ": the folder " + folder.string() + " does not exist");
+    return false;
+  }
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
   if (frame_) {
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
@@ -361,9 +368,6 @@ bool SdlDrawer::SaveScreenshot(const std::string& path) {
     Log("Screenshot not saved: " + std::string(SDL_GetError()));
     return false;
   }
-  const std::filesystem::path target(path);
-  std::error_code ec;
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
   // Written aside and renamed, so whoever waits for the file never reads half of it.
   const std::string temp = path + ".tmp";
   const bool saved = IMG_SavePNG(surface, temp.c_str()) == 0;

@@ -141,8 +141,9 @@ bool PngSize(const std::vector<std::uint8_t>& file, std::uint32_t& width, std::u
 }  // namespace
 
 std::shared_ptr<Sprite> Sprite::Load(AssetCache& cache, const std::string& path) {
-  std::ifstream in(cache.FullPath(path), std::ios::binary);
-  if (!in) throw InvalidOperationError("Cannot load sprite: " + path + " (cannot open file)");
+  const std::string full = cache.FullPath(path);
+  std::ifstream in(full, std::ios::binary);
+  if (!in) throw InvalidOperationError("Cannot load sprite: " + path + " (" + MissingFileReason(full) + ")");
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0);

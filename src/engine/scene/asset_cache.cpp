@@ -27,4 +27,16 @@ std::string AssetCache::FullPath(const std::string& path) const {
   return (fs::path(root_) / normal).string();
 }
 
+std::string MissingFileReason(const std::string& fullPath) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path folder = fs::path(fullPath).parent_path();
+  if (folder.empty()) folder = ".";
+  const fs::path shown = fs::absolute(folder, ec).lexically_normal();
+  const std::string name = (ec ? folder : shown).string();
+  if (!fs::is_directory(folder, ec)) return "the folder " + name + " does not exist";
+  if (fs::exists(fullPath, ec)) return "cannot read it in " + name;
+  return "not found in " + name;
+}
+
 }  // namespace engine

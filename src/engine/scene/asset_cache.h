@@ -45,6 +45,10 @@ class AssetCache {
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache_;
 };
 
+// Why a file cannot be opened, naming the folder that was searched:
+// "not found in /home/me/game/assets/fonts", or "the folder ... does not exist".
+std::string MissingFileReason(const std::string& fullPath);
+
 namespace detail {
 template <typename T>
 void LoadAsset(Asset<T>& asset, AssetCache& cache) {

@@ -177,7 +177,12 @@ void ApplyOverride(Scene& scene, const SettingOverride& o, std::vector<PendingRe
   }
   json object = json::object();
   object[o.field] = value;
-  ReadSettings(*comp, object, "--set", pointer, &scene.engine().assets(), &refs, nullptr);
+  // An array given on the command line is the whole array, not edits of the scene's elements.
+  JsonSettingsReader reader(object, "--set", pointer, &scene.engine().assets(),
+                            &refs, nullptr);
+  reader.ReplaceArrays();
+  comp->VisitSettings(reader);
+  reader.Finish();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/scene/asset_cache.h"
+
 namespace engine {
 
 using nlohmann::json;
@@ -130,7 +132,7 @@ json ParseJson(std::string_view text, const std::string& file, const std::string
 
 json ReadJsonFile(const std::string& fullPath, const std::string& shownPath) {
   std::ifstream in(fullPath, std::ios::binary);
-  if (!in) throw InvalidOperationError(shownPath + ": cannot open file");
+  if (!in) throw InvalidOperationError(shownPath + ": cannot open file (" + MissingFileReason(fullPath) + ")");
   return ParseJson(in, shownPath);
 }
 

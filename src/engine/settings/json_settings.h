@@ -33,6 +33,8 @@ class JsonSettingsReader : public SettingsVisitor {
   bool Reading() const override { return true; }
   // Throws for keys of the top object that no field claimed.
   void Finish();
+  // Arrays read from now on replace the fields' elements (the command line's overrides).
+  void ReplaceArrays() { replaceArrays_ = true; }
 
  protected:
   bool BeginField(const char* name) override;
@@ -54,6 +56,7 @@ class JsonSettingsReader : public SettingsVisitor {
   void EndElement() override;
   void EndArray() override;
   bool BeginShared(bool present) override;
+  bool ArraysReplace() const override { return replaceArrays_; }
 
  private:
   struct Frame {
@@ -73,6 +76,7 @@ class JsonSettingsReader : public SettingsVisitor {
   GameObject* scope_;
   std::vector<std::string> ignore_;
   std::vector<Frame> stack_;
+  bool replaceArrays_ = false;
 };
 
 // Writes every declared field out as JSON.

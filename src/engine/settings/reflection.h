@@ -106,6 +106,9 @@ class SettingsVisitor {
   virtual void EndArray() = 0;
   // Shared records: whether a value is present (writers: whether the pointer is set).
   virtual bool BeginShared(bool present) = 0;
+  // True when an array read replaces the field's elements, each starting from its type's
+  // defaults, instead of reading into the elements already there.
+  virtual bool ArraysReplace() const { return false; }
 
  private:
   template <typename T>
@@ -157,6 +160,7 @@ void SettingsVisitor::Visit(T& v) {
     v = static_cast<T>(i);
   } else if constexpr (detail::IsVector<T>::value) {
     const std::size_t n = BeginArray(v.size());
+    if (ArraysReplace()) v.clear();
     if (n != v.size()) v.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
       BeginElement(i);

@@ -38,6 +38,13 @@ void GameState::Start() {
   traceJumpEnabled_ = false;
   analytics_ = engine::MakeRef(scene().FindObjectOfType<SendAnalytics>());
   engine().SetScreenSleepEnabled(false);
+  // Flags are traced only when they change; this record gives the values they start from.
+  engine().Trace("scene", {{"name", scene().name()},
+                           {"path", scene().path()},
+                           {"paused", paused_},
+                           {"gameOver", gameOver_},
+                           {"tutorialComplete", tutorialComplete_},
+                           {"jumpEnabled", jumpEnabled}});
 }
 
 void GameState::AfterUpdate() {

@@ -45,10 +45,28 @@ void JumpController::PlaySound(const engine::Asset<engine::SoundClip>& clip) {
   if (audioSource_->enabled) audioSource_->Play();
 }
 
+namespace {
+const char* PhaseName(JumpPhase phase) {
+  switch (phase) {
+    case JumpPhase::Idle: return "Idle";
+    case JumpPhase::Up: return "Up";
+    case JumpPhase::Hover: return "Hover";
+    case JumpPhase::Down: return "Down";
+  }
+  return "?";
+}
+}  // namespace
+
+void JumpController::SetPhase(JumpPhase next, float y) {
+  phase_ = next;
+  engine().Trace("jumpPhase", {{"phase", PhaseName(next)}, {"y", y}});
+}
+
 void JumpController::DoJump() {
+  const float y = gameObject().Position().y;
   if (phase_ == JumpPhase::Idle) {
     gameState_->IncrementTimesJumped();
-    phase_ = JumpPhase::Up;
+    SetPhase(JumpPhase::Up, y);
     verticalSpeed = jumpSettings->jumpSpeed;
     animator_->StartJump();
     PlaySound(jumpSound);
@@ -59,7 +77,7 @@ void JumpController::DoJump() {
       doubleJumpPoof->Clear();
       doubleJumpPoof->Play();
     }
-    phase_ = JumpPhase::Up;
+    SetPhase(JumpPhase::Up, y);
     doubleJumped_ = true;
     verticalSpeed = jumpSettings->jumpSpeed;
     animator_->StartDoubleJump();
@@ -67,7 +85,7 @@ void JumpController::DoJump() {
     if (squeezeDetector_) squeezeDetector_->StartDoubleJump();
   } else if (jumpSettings->hoverTime > 0 && !hovered_) {
     gameState_->IncrementTimesFlew();
-    phase_ = JumpPhase::Hover;
+    SetPhase(JumpPhase::Hover, y);
     hovered_ = true;
     verticalSpeed = 0;
     hoverTimeRemaining = jumpSettings->hoverTime;
@@ -89,7 +107,7 @@ void JumpController::Update() {
       p.y += verticalSpeed * dt;
       verticalSpeed += gravity * dt;
       if (verticalSpeed <= 0) {
-        phase_ = JumpPhase::Down;
+        SetPhase(JumpPhase::Down, p.y);
         verticalSpeed = 0;
         animator_->StartFall();
       }
@@ -97,7 +115,7 @@ void JumpController::Update() {
     case JumpPhase::Hover:
       hoverTimeRemaining -= dt;
       if (hoverTimeRemaining <= 0) {
-        phase_ = JumpPhase::Down;
+        SetPhase(JumpPhase::Down, p.y);
         animator_->StartFall();
       }
       break;
@@ -105,12 +123,12 @@ void JumpController::Update() {
       p.y += verticalSpeed * dt;
       verticalSpeed += gravity * dt;
       if (p.y < minY) {
-        phase_ = JumpPhase::Idle;
+        p.y = minY;
+        SetPhase(JumpPhase::Idle, p.y);
         verticalSpeed = 0;
         animator_->StartLand();
         doubleJumped_ = false;
         hovered_ = false;
-        p.y = minY;
       }
       break;
     case JumpPhase::Idle:

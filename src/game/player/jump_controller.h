@@ -51,6 +51,8 @@ class JumpController : public engine::Component {
 
  private:
   void PlaySound(const engine::Asset<engine::SoundClip>& clip);
+  // The one place the phase changes; traced with the height it changes at.
+  void SetPhase(JumpPhase next, float y);
 
   GameState* gameState_ = nullptr;
   engine::AudioSource* audioSource_ = nullptr;

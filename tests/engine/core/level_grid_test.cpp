@@ -87,7 +87,7 @@ TEST(LevelGridTest, LoadsThroughTheAssetCacheOnceAndReportsFilesItCannotRead) {
         try {
           e.assets().Load<engine::LevelGrid>("levels/none.json");
         } catch (const engine::InvalidOperationError& err) {
-          EXPECT_STREQ(err.what(), "levels/none.json: cannot open file");
+          EXPECT_EQ(std::string(err.what()).rfind("levels/none.json: cannot open file (not found in ", 0), 0u) << err.what();
           throw;
         }
       },

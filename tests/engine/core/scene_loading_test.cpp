@@ -171,6 +171,24 @@ TEST_F(SceneFiles, CommandLineOverrideChangesOneDeclaredField) {
   EXPECT_THROW(engine::SettingOverride::Parse("A.lives=9"), engine::InvalidOperationError);
 }
 
+// An array on the command line is the whole array: its elements start from their defaults,
+// not from the scene's elements at the same index. A record still changes only what it names.
+TEST_F(SceneFiles, CommandLineArrayReplacesTheScenesArray) {
+  Write("scenes/s.json", R"({"objects": [{"name": "A", "components": [{"type": "Beast",
+    "legs": [{"length": 5, "joints": 7}, {"length": 6, "joints": 8}], "spare": {"length": 3, "joints": 4}}]}]})");
+  auto eng = MakeEngine();
+  eng->overrides.push_back(engine::SettingOverride::Parse(R"(A/Beast.legs=[{"length": 9}])"));
+  eng->overrides.push_back(engine::SettingOverride::Parse(R"(A/Beast.spare={"length": 2})"));
+  eng->LoadScene("scenes/s.json");
+  auto* a = eng->scene().Find("A")->GetComponent<Beast>();
+  ASSERT_EQ(a->legs.size(), 1u);
+  EXPECT_FLOAT_EQ(a->legs[0].length, 9);
+  EXPECT_EQ(a->legs[0].joints, 2) << "the element starts from Leg's defaults";
+  ASSERT_TRUE(a->spare);
+  EXPECT_FLOAT_EQ(a->spare->length, 2);
+  EXPECT_EQ(a->spare->joints, 4) << "a record keeps the fields the override leaves out";
+}
+
 TEST_F(SceneFiles, TemplatesAreCopiedAndReloadKeepsPersistentObjects) {
   Write("t.json", R"({"name": "Pup", "components": [{"type": "Beast", "rival": "."}],
                       "children": [{"name": "Tail", "position": [1, 0]}]})");

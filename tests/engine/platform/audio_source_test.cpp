@@ -58,11 +58,10 @@ class RecordingAudio : public engine::Audio {
   float master = -1;
 };
 
-// Like the SDL platform, it brings the scene's audio in line once per frame.
+// The engine brings the scene's audio in line once per frame; the platform only plays.
 class RecordingPlatform : public engine::NullPlatform {
  public:
   engine::Audio& audio() override { return device; }
-  void Render(engine::Scene& scene) override { engine::SyncSceneAudio(scene); }
   RecordingAudio device;
 };
 

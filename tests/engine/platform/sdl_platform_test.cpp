@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/audio_source.h"
+#include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 
@@ -197,6 +199,33 @@ TEST_F(SdlEventsTest, APerUserFolderThatCannotBeMadeSaysSoAndWhereTheSettingsGo)
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_NE(logs[0].find(blocker.string()), std::string::npos) << logs[0];
   EXPECT_NE(logs[0].find("settings are kept for this run only"), std::string::npos) << logs[0];
+}
+
+// The engine brings the scene's audio in line once a frame; drawing must not do it again
+// (a second pass within the frame would act on changes the frame's steps have not finished).
+TEST(SdlPlatformAudio, DrawingLeavesTheSceneAudioAlone) {
+  engine::SetLogToStderr(false);
+  engine::SdlPlatformOptions options;
+  options.headless = true;
+  options.width = 64;
+  options.height = 36;
+  options.fixedFrameLength = 1.0 / 60;
+  engine::EngineConfig config;
+  config.assetRoot = CHOMP_ASSET_DIR;
+  config.fixedFrameLength = 1.0 / 60;
+  engine::Engine e(config, engine::CreateSdlPlatform(options), nullptr);
+  auto& source = e.scene().CreateObject("Speaker").AddComponent<engine::AudioSource>();
+  source.clip.path = "sounds/jump.wav";
+  e.Frame(0);
+  source.Play();
+  ASSERT_TRUE(source.IsPlaying());
+
+  // Switched off and on again between two syncs: the play goes on.
+  source.enabled = false;
+  e.platform().Render(e.scene());
+  source.enabled = true;
+  EXPECT_TRUE(source.IsPlaying());
+  engine::SetLogToStderr(true);
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ class SdlRenderTest : public ::testing::Test {
 
     std::string pattern = (fs::temp_directory_path() / "chomp-render-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
+    fs::create_directories(dir_ / "shots");  // screenshots go only into folders that exist
 
     auto& camera = scene().CreateObject("Camera").AddComponent<engine::Camera>();
     camera.backgroundColor = {0, 0, 0, 1};
@@ -328,6 +329,12 @@ TEST_F(SdlRenderTest, TextHangsFromItsAnchorInItsColour) {
 TEST_F(SdlRenderTest, ScreenshotBeforeAnyFrameFails) {
   EXPECT_FALSE(engine_->platform().SaveScreenshot((dir_ / "none.png").string()));
   EXPECT_FALSE(fs::exists(dir_ / "none.png"));
+}
+
+TEST_F(SdlRenderTest, ScreenshotsGoOnlyIntoFoldersThatExist) {
+  engine_->Frame(0);
+  EXPECT_FALSE(engine_->platform().SaveScreenshot((dir_ / "typo" / "deeper" / "shot.png").string()));
+  EXPECT_FALSE(fs::exists(dir_ / "typo"));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void RegisterNoDevice(DeviceChoices& choices) {
   none.rank = -100;  // the default only when no back end offers itself
   // `none`, or `none:REASON` (a default choice says why there is no device).
   none.install = [](BleBackends& backends, const std::string& argument) {
-    backends.UseNone(argument.empty() ? "Bluetooth is switched off (--device none)" : argument);
+    backends.UseNone(argument.empty() ? "No device chosen (--device none)" : argument);
   };
   none.byDefault = [] { return std::string("none"); };
   choices.Add(std::move(none));
