@@ -256,7 +256,7 @@ class Game {
     scene.EndBuild();
 
     for (int i = 0; i < 400 && adapter->quorvelState() != game::QuorvelState::WaitingForData; ++i) eng->Frame(0);
-    state->jumpEnabled = true;
+    state->SetJumpEnabled(true);
   }
   ~Game() {
     eng.reset();

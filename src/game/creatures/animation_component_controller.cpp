@@ -72,8 +72,8 @@ void AnimationComponentController::VisitSettings(engine::SettingsVisitor& v) {
 }
 
 void AnimationComponentController::Start() {
-  gameState_ = scene().FindObjectOfType<GameState>();
-  audioSource_ = GetComponent<engine::AudioSource>();
+  gameState_ = Require<GameState>(Where::Scene);
+  audioSource_ = Find<engine::AudioSource>();
   // The player's own object is moved by the jump controller, so it is never a bone.
   auto rest = [this](engine::GameObject* bone) {
     if (!bone || bone == &gameObject()) return BoneRest{};
@@ -120,7 +120,7 @@ void AnimationComponentController::SetCombination(const CombinationType& look) {
 }
 
 void AnimationComponentController::StartEat() {
-  gameState_->jumpEnabled = false;
+  gameState_->SetJumpEnabled(false);
   Fire("Eat");
   eatElapsed_ = 0;
   eatSoundPlayed_ = false;
@@ -136,7 +136,7 @@ void AnimationComponentController::Eating() {
 void AnimationComponentController::EndEat() {
   lastTrigger_ = "";
   eatElapsed_ = -1;
-  gameState_->jumpEnabled = true;
+  gameState_->SetJumpEnabled(true);
   SetCombination(nextCombination_);
 }
 

@@ -125,8 +125,8 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
   void StepPose(float dt);
   void Pose();
 
-  GameState* gameState_ = nullptr;
-  engine::AudioSource* audioSource_ = nullptr;
+  engine::Ref<GameState> gameState_;
+  engine::Ref<engine::AudioSource> audioSource_;
   CombinationType combination_;
   CombinationType nextCombination_;
   engine::Asset<engine::Sprite> ownBodySprite_;

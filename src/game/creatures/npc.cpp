@@ -1,11 +1,11 @@
 #include "game/creatures/npc.h"
 
-#include "game/player/player.h"
+#include "game/creatures/i_player_look.h"
 
 namespace game {
 
 void Npc::Start() {
-  player_ = engine::MakeRef(scene().FindObjectOfType<Player>());
+  player_ = Find<IPlayerLook>(Where::Scene);
   alive_ = true;
   if (!inedibleCloud) throw engine::InvalidOperationError("Npc needs an inedibleCloud particle effect");
 }
@@ -13,14 +13,14 @@ void Npc::Start() {
 bool Npc::IsEdible() const {
   // Without a player there is no look to match (a scene that shows creatures alone).
   if (!player_) return false;
-  return game::IsEdible(player_->combinationType, combinationType);
+  return game::IsEdible(player_->CurrentLook(), combinationType);
 }
 
 void Npc::BeEaten() {
   alive_ = false;
   if (!eatingPoof) return;
   eatingPoof->Play();
-  if (!beEatenDelegates.Empty()) beEatenDelegates.Invoke();
+  if (!beEatenDelegates_.Empty()) beEatenDelegates_.Invoke();
 }
 
 void Npc::Update() {

@@ -17,13 +17,13 @@ void JumpController::VisitSettings(engine::SettingsVisitor& v) {
 }
 
 void JumpController::Start() {
-  verticalSpeed = 0;
-  hoverTimeRemaining = 0;
+  verticalSpeed_ = 0;
+  hoverTimeRemaining_ = 0;
   phase_ = JumpPhase::Idle;
-  hasNextJumpSettings = false;
-  gameState_ = scene().FindObjectOfType<GameState>();
-  audioSource_ = GetComponent<engine::AudioSource>();
-  animator_ = GetComponent<IPlayerAnimator>();
+  hasNextJumpSettings_ = false;
+  gameState_ = Require<GameState>(Where::Scene);
+  animator_ = Require<IPlayerAnimator>();
+  audioSource_ = Find<engine::AudioSource>();
   squeezeDetector_ = Find<IJumpFeedback>(Where::Scene);
   if (squeezeDetector_) squeezeDetector_->Initialize();
 }
@@ -35,8 +35,8 @@ void JumpController::MergeJumpSettings(JumpSettings& target, const JumpSettings&
 }
 
 void JumpController::SetNextJumpSettings(JumpSettingsRef settings) {
-  nextJumpSettings = std::move(settings);
-  hasNextJumpSettings = true;
+  nextJumpSettings_ = std::move(settings);
+  hasNextJumpSettings_ = true;
 }
 
 void JumpController::PlaySound(const engine::Asset<engine::SoundClip>& clip) {
@@ -46,10 +46,11 @@ void JumpController::PlaySound(const engine::Asset<engine::SoundClip>& clip) {
 }
 
 void JumpController::DoJump() {
+  if (!Started()) return;
   if (phase_ == JumpPhase::Idle) {
     gameState_->IncrementTimesJumped();
     phase_ = JumpPhase::Up;
-    verticalSpeed = jumpSettings->jumpSpeed;
+    verticalSpeed_ = jumpSettings->jumpSpeed;
     animator_->StartJump();
     PlaySound(jumpSound);
     if (squeezeDetector_) squeezeDetector_->StartJump();
@@ -61,7 +62,7 @@ void JumpController::DoJump() {
     }
     phase_ = JumpPhase::Up;
     doubleJumped_ = true;
-    verticalSpeed = jumpSettings->jumpSpeed;
+    verticalSpeed_ = jumpSettings->jumpSpeed;
     animator_->StartDoubleJump();
     PlaySound(doubleJumpSound);
     if (squeezeDetector_) squeezeDetector_->StartDoubleJump();
@@ -69,8 +70,8 @@ void JumpController::DoJump() {
     gameState_->IncrementTimesFlew();
     phase_ = JumpPhase::Hover;
     hovered_ = true;
-    verticalSpeed = 0;
-    hoverTimeRemaining = jumpSettings->hoverTime;
+    verticalSpeed_ = 0;
+    hoverTimeRemaining_ = jumpSettings->hoverTime;
     animator_->StartFly();
     PlaySound(hoverSound);
     if (squeezeDetector_) squeezeDetector_->StartFly();
@@ -79,34 +80,34 @@ void JumpController::DoJump() {
 
 void JumpController::Update() {
   const float dt = time().deltaTime;
-  if (phase_ == JumpPhase::Idle && hasNextJumpSettings) {
-    MergeJumpSettings(*jumpSettings, *nextJumpSettings);
-    hasNextJumpSettings = false;
+  if (phase_ == JumpPhase::Idle && hasNextJumpSettings_) {
+    MergeJumpSettings(*jumpSettings, *nextJumpSettings_);
+    hasNextJumpSettings_ = false;
   }
   engine::Vec3 p = gameObject().Position();
   switch (phase_) {
     case JumpPhase::Up:
-      p.y += verticalSpeed * dt;
-      verticalSpeed += gravity * dt;
-      if (verticalSpeed <= 0) {
+      p.y += verticalSpeed_ * dt;
+      verticalSpeed_ += gravity * dt;
+      if (verticalSpeed_ <= 0) {
         phase_ = JumpPhase::Down;
-        verticalSpeed = 0;
+        verticalSpeed_ = 0;
         animator_->StartFall();
       }
       break;
     case JumpPhase::Hover:
-      hoverTimeRemaining -= dt;
-      if (hoverTimeRemaining <= 0) {
+      hoverTimeRemaining_ -= dt;
+      if (hoverTimeRemaining_ <= 0) {
         phase_ = JumpPhase::Down;
         animator_->StartFall();
       }
       break;
     case JumpPhase::Down:
-      p.y += verticalSpeed * dt;
-      verticalSpeed += gravity * dt;
+      p.y += verticalSpeed_ * dt;
+      verticalSpeed_ += gravity * dt;
       if (p.y < minY) {
         phase_ = JumpPhase::Idle;
-        verticalSpeed = 0;
+        verticalSpeed_ = 0;
         animator_->StartLand();
         doubleJumped_ = false;
         hovered_ = false;

@@ -11,13 +11,14 @@
 namespace game {
 
 void Player::Start() {
-  gameState_ = engine::MakeRef(scene().FindObjectOfType<GameState>());
-  animator_ = GetComponent<IPlayerAnimator>();
-  invulnerability_ = engine::MakeRef(GetComponent<InvulnerableBehavior>());
-  jumpController_ = engine::MakeRef(GetComponent<JumpController>());
-  jumpTable_ = engine::MakeRef(GetComponent<CombinationsToJumps>());
+  gameState_ = Require<GameState>(Where::Scene);
+  invulnerability_ = Require<InvulnerableBehavior>();
+  // The jump controller reports a missing animator; the rules play on without the look.
+  animator_ = Find<IPlayerAnimator>();
+  jumpController_ = Find<JumpController>();
+  jumpTable_ = Find<CombinationsToJumps>();
   squeezeDetector_ = Find<IJumpFeedback>(Where::Scene);
-  audioSource_ = engine::MakeRef(GetComponent<engine::AudioSource>());
+  audioSource_ = Find<engine::AudioSource>();
   if (animator_) animator_->SetCombination(combinationType);
 }
 

@@ -73,17 +73,17 @@ TEST(NpcSpawnerTest, PauseFreezesWalkingAndTheTimerUntilItEnds) {
 
   s.f.state->Pause(true);
   const float x = creature.Position().x;
-  const float timer = s.spawner->spawnTimer;
+  const float timer = s.spawner->spawnTimer();
   s.f.Step(60);
   EXPECT_EQ(creature.Position().x, x);
-  EXPECT_EQ(s.spawner->spawnTimer, timer);
+  EXPECT_EQ(s.spawner->spawnTimer(), timer);
   EXPECT_EQ(skeleton->CurrentAnimationName(), "Idle");
   EXPECT_EQ(s.Creatures().size(), 1u);
 
   s.f.state->Pause(false);
   s.f.Step();
   EXPECT_NEAR(creature.Position().x, x - 0.1f, 1e-5);
-  EXPECT_NEAR(s.spawner->spawnTimer, timer - 0.1f, 1e-5);
+  EXPECT_NEAR(s.spawner->spawnTimer(), timer - 0.1f, 1e-5);
   EXPECT_EQ(skeleton->CurrentAnimationName(), "Walk");
 }
 

@@ -163,7 +163,7 @@ TEST(PlayerLookTest, TheEatenLookIsShownWhenTheEatEndsAndNotBefore) {
   const CombinationType first{EarType::Round, WingType::Bat, ColorType::Green};
   const CombinationType second{EarType::None, WingType::Bird, ColorType::Red};
   s.Begin(start);
-  s.f.state->jumpEnabled = true;
+  s.f.state->SetJumpEnabled(true);
 
   s.look->StartEat();
   s.look->SetNextCombination(first);

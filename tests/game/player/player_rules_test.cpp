@@ -91,9 +91,9 @@ TEST(PlayerRulesTest, EatingTakesTheLookAndSetsTheNextJump) {
   ASSERT_GE(s.f.animator->calls.size(), 2u);
   EXPECT_EQ(s.f.animator->calls[s.f.animator->calls.size() - 2], "StartEat");
   EXPECT_EQ(s.f.animator->calls.back(), "SetNextCombination");
-  ASSERT_TRUE(s.f.jump->hasNextJumpSettings);
-  EXPECT_EQ(s.f.jump->nextJumpSettings->jumpSpeed, 7);
-  EXPECT_EQ(s.f.jump->nextJumpSettings->jumpType, JumpType::Double);
+  ASSERT_TRUE(s.f.jump->hasNextJumpSettings());
+  EXPECT_EQ(s.f.jump->nextJumpSettings()->jumpSpeed, 7);
+  EXPECT_EQ(s.f.jump->nextJumpSettings()->jumpType, JumpType::Double);
   EXPECT_EQ(s.f.CountTrace("eaten"), 1);
 
   // Leaving and touching it again while its poof plays neither counts it twice nor hurts.
@@ -115,12 +115,12 @@ TEST(PlayerRulesTest, AHitCostsALifeAndAHitWhileInvulnerableDoesNothing) {
   EXPECT_EQ(s.f.CountTrace("hurt"), 1);
 
   s.f.Step(8);
-  const float remaining = s.invulnerable->invulnerableTimeRemaining;
+  const float remaining = s.invulnerable->invulnerableTimeRemaining();
   s.Meet(kRoundAngelGreen);
   s.f.Step();
   EXPECT_EQ(s.f.state->numLives(), 4);
   EXPECT_EQ(s.f.CountTrace("hurt"), 1);
-  EXPECT_FLOAT_EQ(s.invulnerable->invulnerableTimeRemaining, remaining - 1.0f / 16) << "no timer reset";
+  EXPECT_FLOAT_EQ(s.invulnerable->invulnerableTimeRemaining(), remaining - 1.0f / 16) << "no timer reset";
 }
 
 TEST(PlayerRulesTest, TheHitAfterTheLastLifeEndsTheGame) {
@@ -182,11 +182,11 @@ TEST(InvulnerableBehaviorTest, PauseShowsThePlayerOpaqueAndFreezesTheTime) {
   s.invulnerable->BecomeInvulnerable();
   s.f.Step(2);
   EXPECT_EQ(s.part->color.a, 0.625f);
-  const float remaining = s.invulnerable->invulnerableTimeRemaining;
+  const float remaining = s.invulnerable->invulnerableTimeRemaining();
   s.f.state->Pause(true);
   s.f.Step(20);
   EXPECT_EQ(s.part->color.a, 1.0f);
-  EXPECT_EQ(s.invulnerable->invulnerableTimeRemaining, remaining);
+  EXPECT_EQ(s.invulnerable->invulnerableTimeRemaining(), remaining);
   s.f.state->Pause(false);
   s.f.Step();
   EXPECT_EQ(s.part->color.a, 0.4375f) << "the fade goes on where it stood";
