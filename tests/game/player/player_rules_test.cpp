@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/physics/trigger_area.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/creatures/npc.h"
+#include "game/creatures/walk_behavior.h"
+#include "game/player/input_controller.h"
 #include "game/player/collision_manager.h"
 #include "game/player/combinations_to_jumps.h"
 #include "game/player/invulnerable_behavior.h"
@@ -190,6 +194,38 @@ TEST(InvulnerableBehaviorTest, PauseShowsThePlayerOpaqueAndFreezesTheTime) {
   s.f.state->Pause(false);
   s.f.Step();
   EXPECT_EQ(s.part->color.a, 0.4375f) << "the fade goes on where it stood";
+}
+
+// A partner that a component cannot work without, left out of the scene: the component
+// says so once, by name, takes no steps, and the rest of the run goes on (here: a jump).
+TEST(PartnersTest, AMissingRequiredPartnerIsOneNamedErrorAndTheRunGoesOn) {
+  struct Case {
+    const char* message;
+    std::function<void(GameFixture&)> add;
+  };
+  const std::vector<Case> cases = {
+      {"Player needs an InvulnerableBehavior on its object", [](GameFixture& f) { f.player->AddComponent<Player>(); }},
+      {"CollisionManager needs a Player on its object",
+       [](GameFixture& f) { f.eng->scene().CreateObject("Router").AddComponent<CollisionManager>(); }},
+      {"InputController needs a JumpController on its object",
+       [](GameFixture& f) { f.eng->scene().CreateObject("Keys").AddComponent<InputController>(); }},
+      {"WalkBehavior needs a Npc on its object",
+       [](GameFixture& f) { f.eng->scene().CreateObject("Walker").AddComponent<WalkBehavior>(); }},
+  };
+  for (const Case& c : cases) {
+    GameFixture f(1.0 / 16);
+    c.add(f);
+    std::vector<std::string> lines;
+    engine::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    f.Begin();
+    f.state->CompleteTutorial(true);
+    f.jump->DoJump();
+    f.Step(20);
+    engine::SetLogSink({});
+    EXPECT_EQ(f.eng->ErrorCount(), 1) << c.message;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.message), 1) << c.message;
+    EXPECT_EQ(f.state->timesJumped(), 1) << c.message;
+  }
 }
 
 }  // namespace
