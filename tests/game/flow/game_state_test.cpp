@@ -146,6 +146,7 @@ TEST(GameStateEvents, AListenerDestroyedByAnEarlierOneIsNotCalled) {
   EXPECT_EQ(first.heard, std::vector<int>{4});
   EXPECT_TRUE(second.heard.empty()) << "destroyed during the event, so never called";
   EXPECT_EQ(third.heard, std::vector<int>{4});
+  first.also = nullptr;
 
   // Swept away, its subscription released with it: later events go to the others only.
   f.Step();
