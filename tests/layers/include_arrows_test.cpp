@@ -21,15 +21,15 @@ namespace fs = std::filesystem;
 
 // Which subsystem folders each one may include. The game state is the hub that every
 // part reads, and the random and math tools are below it: flow builds on world only.
-// Where a lower folder must call a higher one, it declares a small interface that the
-// higher one implements (the analytics reporter and the creature spawner for flow, the
-// player's look for creatures, the jump feedback for player). A world component that needs
-// the run's flags, or a creature that must tell the interface something, does the same.
+// Where a lower folder must reach a higher one, it declares a small interface that the
+// higher one implements: the analytics reporter and the creature spawner for flow, the
+// play state (paused, over) for world, the player's look for creatures, the jump feedback
+// for player. Analytics and the interface sit on top and only observe.
 using Arrows = std::map<std::string, std::set<std::string>>;
 const Arrows kGameArrows = {
     {"world", {}},
     {"flow", {"world"}},
-    {"analytics", {"flow"}},
+    {"analytics", {"flow", "device"}},
     {"creatures", {"flow", "world"}},
     {"player", {"flow", "creatures"}},
     {"device", {"flow", "player", "world"}},

@@ -13,11 +13,11 @@ namespace game {
 
 class GameState;
 
-using NpcOption = WeightedOption<engine::Asset<engine::Template>>;
+using NpcOption = CreatureOptions::value_type;
 
 class NpcSpawner : public engine::Component, public ICreatureSpawner {
  public:
-  std::vector<NpcOption> npcOptions;  // progress stages replace it as a whole
+  CreatureOptions npcOptions;  // progress stages replace it as a whole
   MinMaxFloat spawnPeriod{5.0f, 5.0f};  // seconds of game time between timed spawns
 
   void VisitSettings(engine::SettingsVisitor& v) override {
@@ -31,6 +31,7 @@ class NpcSpawner : public engine::Component, public ICreatureSpawner {
   engine::GameObject& Spawn(const engine::Template& creature);
   // Destroys every creature spawned so far (all children of the spawner).
   void ClearCreatures() override;
+  void ReplaceCreatureOptions(const CreatureOptions& options) override { npcOptions = options; }
 
   // Seconds of game time left until the next timed spawn.
   float spawnTimer() const { return spawnTimer_; }

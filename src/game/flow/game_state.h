@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "game/world/i_play_state.h"
 
 namespace game {
 
@@ -32,7 +33,7 @@ class RunFlag {
 // Only the game state raises its events. A component subscribes with itself as owner, so
 // its callback is never called once it is destroyed, even by an event under way; the
 // owner-less forms are for listeners that are not components (the runner's trace, tests).
-class GameState : public engine::Component {
+class GameState : public engine::Component, public IPlayState {
  public:
   // Settings.
   std::string buildTag = "unknown_build";
@@ -85,8 +86,8 @@ class GameState : public engine::Component {
   int timesJumped() const { return timesJumped_; }
   int timesDoubleJumped() const { return timesDoubleJumped_; }
   int timesFlew() const { return timesFlew_; }
-  bool paused() const { return paused_; }
-  bool gameOver() const { return gameOver_; }
+  bool paused() const override { return paused_; }
+  bool gameOver() const override { return gameOver_; }
   bool tutorialComplete() const { return tutorialComplete_; }
   int maxLives() const { return maxLives_; }
 

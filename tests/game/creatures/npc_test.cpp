@@ -61,6 +61,24 @@ TEST(NpcSpawnerTest, SpawnsWhenTheTimerFirstReachesZeroAndRestartsItWhole) {
   EXPECT_EQ(s.f.CountTrace("spawn"), 4);
 }
 
+TEST(NpcSpawnerTest, TheRunReplacesTheMixAndClearsTheCreaturesThroughItsInterface) {
+  CreatureScene s(0.5);
+  const auto other = CreatureTemplate("Imp", kRoundAngelRed);
+  s.f.Begin();
+  s.spawner->Spawn(*s.creature);
+  ICreatureSpawner& run = *s.spawner;
+  run.ReplaceCreatureOptions({{engine::Asset<engine::Template>{other->path(), other}, 1}});
+  ASSERT_EQ(s.spawner->npcOptions.size(), 1u);
+
+  run.ClearCreatures();
+  EXPECT_TRUE(s.Creatures().empty());
+  s.f.state->CompleteTutorial(true);
+  s.f.Step(3);  // the first timed spawn comes after 1 s
+  const auto made = s.Creatures();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->GetComponent<Npc>()->combinationType, kRoundAngelRed) << "picked from the new mix";
+}
+
 TEST(NpcSpawnerTest, PauseFreezesWalkingAndTheTimerUntilItEnds) {
   CreatureScene s(0.1);
   s.f.Begin();
