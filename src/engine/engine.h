@@ -107,18 +107,14 @@ class Engine {
   // The one blocking call the game may make. Listeners hear how long it slept
   // (models of devices advance their clocks by it).
   void Sleep(double seconds);
-  using SleptList = CallbackList<double>;
-  [[nodiscard]] SleptList::Subscription SubscribeSlept(const Component& owner, std::function<void(double)> fn) {
-    return sleptDelegates.Subscribe(owner.life(), std::move(fn));
-  }
-  // For listeners that are not components (device models, tests): lives as long as the subscription.
-  [[nodiscard]] SleptList::Subscription SubscribeSlept(std::function<void(double)> fn) {
-    return sleptDelegates.Subscribe(std::move(fn));
-  }
-  void UnsubscribeSlept(SleptList::Subscription& subscription) { subscription.Release(); }
-  // Only the engine invokes it; subscribe through SubscribeSlept. Still public while the
-  // device back ends subscribe to it directly.
-  SleptList sleptDelegates;
+
+ private:
+  CallbackList<double> slept_;
+
+ public:
+  // Subscribe with a component (tied to its life) or without one (device models, tests);
+  // only the engine raises it.
+  CallbackList<double>::Sink sleptDelegates{slept_};
   // Keep the display awake (the game sets the sleep time-out to never).
   void SetScreenSleepEnabled(bool enabled) { platform_->SetScreenSaverEnabled(enabled); }
 
