@@ -23,7 +23,7 @@ void Player::Start() {
 }
 
 void Player::EatNpc(Npc& npc) {
-  if (gameState_->paused() || gameState_->gameOver()) return;
+  if (!Started() || gameState_->paused() || gameState_->gameOver()) return;
   gameState_->IncrementTimesEaten();
   npc.BeEaten();
   const CombinationType look = npc.combinationType;
@@ -40,7 +40,7 @@ void Player::EatNpc(Npc& npc) {
 }
 
 void Player::CannotEatNpc(Npc& npc) {
-  if (gameState_->paused() || gameState_->gameOver() || invulnerability_->IsInvulnerable()) return;
+  if (!Started() || gameState_->paused() || gameState_->gameOver() || invulnerability_->IsInvulnerable()) return;
   if (audioSource_) {
     audioSource_->Stop();
     audioSource_->clip = painSound;

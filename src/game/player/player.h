@@ -30,6 +30,8 @@ class Player : public engine::Component, public IPlayerLook {
 
   const CombinationType& CurrentLook() const override { return combinationType; }
 
+  // Both do nothing while the rules are not running (a start that failed), as the contact
+  // router may still hand them creatures.
   void EatNpc(Npc& npc);
   void CannotEatNpc(Npc& npc);
 

@@ -228,5 +228,23 @@ TEST(PartnersTest, AMissingRequiredPartnerIsOneNamedErrorAndTheRunGoesOn) {
   }
 }
 
+TEST(PartnersTest, RulesThatDidNotStartTakeNoCreatureFromTheRouter) {
+  GameFixture f(1.0 / 16);
+  engine::GameObject& p = *f.player;
+  p.AddComponent<Player>().combinationType = kLongBatRed;  // no InvulnerableBehavior
+  p.AddComponent<CollisionManager>();
+  p.AddComponent<engine::TriggerArea>();
+  f.Begin();
+  f.state->CompleteTutorial(true);
+  const auto bad = CreatureTemplate("Storm", kRoundAngelGreen);
+  const auto good = CreatureTemplate("Friend", kLongBirdBlue);
+  f.eng->scene().Instantiate(*bad, f.player->Position());
+  f.eng->scene().Instantiate(*good, f.player->Position());
+  f.Step(3);
+  EXPECT_EQ(f.eng->ErrorCount(), 1);
+  EXPECT_EQ(f.state->numLives(), f.state->maxLives()) << "no hurt";
+  EXPECT_EQ(f.state->timesEaten(), 0) << "no eat";
+}
+
 }  // namespace
 }  // namespace game
