@@ -192,7 +192,7 @@ TEST(DetectorSetUp, ThresholdsStoredAsJsonIntegersAreTakenAndTheDeviceJumpsEvery
   DeviceFixture f;
   std::ofstream(f.settingsPath) << R"({"releaseThreshold": 17500, "squeezeThreshold": 32500})";
   f.Begin();
-  f.state->jumpEnabled = true;
+  f.state->SetJumpEnabled(true);
   EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 17500);
   EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 32500);
   auto feed = [&](int level) {
