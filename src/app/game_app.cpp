@@ -14,6 +14,7 @@
 
 #include "app/device_choice.h"
 #include "app/script_runner.h"
+#include "app/ui_script.h"
 #include "engine/engine.h"
 #include "engine/platform/sdl_platform.h"
 #include "game/register_components.h"
@@ -45,6 +46,7 @@ Plays Chimera Chomp in a window, or headless for tests and measurements.
   --script FILE          timed input: {"steps": [{"frame": N, "press": "Space"}, ...]}
   --trace FILE           one JSON object a line for what happened, by frame
   --screenshot FILE      save the last frame as PNG
+  --size WxH             the frame's size in pixels (default 1280x720); the interface scales to it
   --seed N               seed the shared random source (creature picks, spawn times)
   --profile              print the median frame time of the scene and of an empty scene
   --help, --version
@@ -64,6 +66,8 @@ struct Options {
   bool seeded = false;
   std::int32_t seed = 0;
   std::string screenshot;
+  int width = 1280;
+  int height = 720;
   bool profile = false;
 };
 
@@ -125,6 +129,15 @@ Options Parse(int argc, char** argv, bool& exitNow) {
         throw UsageError{"--seed needs a whole number (32-bit), not \"" + v + "\""};
       o.seeded = true;
       o.seed = static_cast<std::int32_t>(n);
+    } else if (a == "--size") {
+      const std::string v = value(i, a);
+      int w = 0, h = 0;
+      char x = 0, rest = 0;
+      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 160 ||
+          h < 90 || w > 7680 || h > 4320)
+        throw UsageError{"--size needs WIDTHxHEIGHT in pixels (160x90 to 7680x4320), not \"" + v + "\""};
+      o.width = w;
+      o.height = h;
     } else if (a == "--profile") {
       o.profile = true;
     } else {
@@ -185,6 +198,8 @@ int RunGame(int argc, char** argv) {
   engine::SdlPlatformOptions popt;
   popt.headless = opt.headless;
   popt.fixedFrameLength = opt.dt;
+  popt.width = opt.width;
+  popt.height = opt.height;
   std::unique_ptr<engine::Platform> platform;
   try {
     platform = engine::CreateSdlPlatform(popt);
@@ -218,6 +233,7 @@ int RunGame(int argc, char** argv) {
 
   ScriptActions actions;
   AddDeviceScriptActions(actions);
+  AddUiScriptActions(actions);
   ScriptRunner script(actions);
   try {
     for (const std::string& s : opt.sets) engine.overrides.push_back(engine::SettingOverride::Parse(s));
@@ -257,6 +273,8 @@ int RunGame(int argc, char** argv) {
     if (!engine.Quitted()) {
       engine.beforeUpdateHook = nullptr;
       engine.afterRenderHook = nullptr;
+      // The --set changes name the game's objects; the empty scene has none of them.
+      engine.overrides.clear();
       engine.LoadScene("scenes/empty.json");
       for (std::size_t i = 0; i < n; ++i) {
         const double start = engine.platform().Now();

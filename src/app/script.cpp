@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/settings/json_file.h"
+#include "engine/ui/ui_call.h"
 
 namespace app {
 
@@ -16,23 +17,13 @@ namespace {
 const char* const kBuiltIn[] = {"press",      "keyDown",    "keyUp", "touchDown", "touchUp",
                                 "background", "screenshot", "quit",  "call"};
 
-// "OBJECT/Component.Operation": an operation the component registered for UI controls.
+// "OBJECT/Component.Operation(arguments)": an operation the component registered for UI controls.
 void Call(engine::Engine& engine, const std::string& text, const std::string& where) {
-  const auto dot = text.rfind('.');
-  const auto slash = text.rfind('/', dot);
-  if (dot == std::string::npos || slash == std::string::npos || slash == 0)
-    throw engine::InvalidOperationError(where + ": expected \"OBJECT/Component.Operation\"");
-  const std::string object = text.substr(0, slash), type = text.substr(slash + 1, dot - slash - 1);
-  const engine::Registry::Action* action = engine.registry().FindAction(type + "." + text.substr(dot + 1));
-  if (!action) throw engine::InvalidOperationError(where + ": " + type + " has no operation " + text.substr(dot + 1));
-  engine::GameObject* o = engine.scene().Find(object);
-  if (!o) throw engine::InvalidOperationError(where + ": no scene object \"" + object + "\"");
-  for (auto& c : o->components())
-    if (!c->IsDestroyed() && c->TypeName() == type) {
-      engine.Guard(*c, "call", [&] { (*action)(*c, {}); });
-      return;
-    }
-  throw engine::InvalidOperationError(where + ": \"" + object + "\" has no " + type);
+  try {
+    engine::BoundCall::Bind(engine.scene(), engine.registry(), text).Invoke();
+  } catch (const engine::InvalidOperationError& e) {
+    throw engine::InvalidOperationError(where + ": " + e.what());
+  }
 }
 
 engine::Key KeyOf(const json& v, const std::string& where) {
@@ -100,8 +91,14 @@ void ScriptRunner::Parse(const json& j, const std::string& path, engine::Engine&
         throw engine::InvalidOperationError(vw + ": " + e.what());
       }
     }
-    if (step.action == "call" && !v.is_string())
-      throw engine::InvalidOperationError(vw + ": expected \"OBJECT/Component.Operation\"");
+    if (step.action == "call") {
+      if (!v.is_string()) throw engine::InvalidOperationError(vw + ": expected \"OBJECT/Component.Operation\"");
+      try {
+        engine::ParseCallText(v.get<std::string>());
+      } catch (const engine::InvalidOperationError& e) {
+        throw engine::InvalidOperationError(vw + ": " + e.what());
+      }
+    }
     if (step.action == "screenshot" && (!v.is_string() || v.get<std::string>().empty()))
       throw engine::InvalidOperationError(vw + ": expected a file path");
     steps_.push_back(std::move(step));

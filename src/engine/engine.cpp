@@ -6,6 +6,7 @@
 #include "engine/core/task_scheduler.h"
 #include "engine/physics/contacts.h"
 #include "engine/settings/settings_store.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 
@@ -15,7 +16,8 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Platform> platform, std::sha
       registry_(registry ? std::move(registry) : std::make_shared<Registry>()),
       assets_(*this, config_.assetRoot),
       scene_(std::make_unique<Scene>(*this)),
-      tasks_(std::make_unique<TaskScheduler>(*this)) {}
+      tasks_(std::make_unique<TaskScheduler>(*this)),
+      ui_(std::make_unique<UiSystem>(*this)) {}
 
 Engine::~Engine() {
   if (!quitted_) Teardown();
@@ -29,6 +31,12 @@ SettingsStore& Engine::settingsStore() {
     std::string path = config_.settingsPath;
     if (path.empty() && !platform_->UserDataFolder().empty()) path = platform_->UserDataFolder() + "settings.json";
     store_ = std::make_unique<SettingsStore>(path);
+    store_->writeListener = [this](const std::string& key, bool isFloat, double value) {
+      if (isFloat)
+        Trace("setting", {{"key", key}, {"value", value}});
+      else
+        Trace("setting", {{"key", key}, {"value", static_cast<long long>(value)}});
+    };
   }
   return *store_;
 }
@@ -166,6 +174,8 @@ bool Engine::Frame(double realFrameLength) {
   time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
 
   StartPending();
+  // The interface takes its keys and presses before any component reads input.
+  ui_->Step();
   ForEachRunning(*scene_, [&](Component& c) { Guard(c, "Update", [&] { c.Update(); }); });
   StepContacts(*scene_);
   tasks_->Step(time_.realTime);

@@ -29,6 +29,7 @@ namespace engine {
 
 class SettingsStore;
 class TaskScheduler;
+class UiSystem;
 
 struct EngineConfig {
   std::string assetRoot;      // folder that asset paths are relative to
@@ -74,6 +75,8 @@ class Engine {
   Registry& registry() { return *registry_; }
   Platform& platform() { return *platform_; }
   SettingsStore& settingsStore();
+  // The user interface's input, selection and control looks.
+  UiSystem& ui() { return *ui_; }
   const EngineConfig& config() const { return config_; }
 
   // Command-line changes of settings, applied to every scene load before Wake.
@@ -166,6 +169,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<TaskScheduler> tasks_;
   std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<UiSystem> ui_;
   std::map<std::string, std::shared_ptr<void>> services_;
   std::string pendingLoad_;
   bool appPaused_ = false;

@@ -26,6 +26,9 @@ class HeadlessRun {
   }
 
   std::string Path(const std::string& file) const { return (dir_ / file).string(); }
+
+  // Runs start past the menu (it pauses the first frame), unless a test is about the menu.
+  bool showMenu = false;
   void Script(const std::string& json) { std::ofstream(Path("script.json")) << json; }
 
   // Runs the game with --headless, --dt 1/60, the script, the trace and a private settings file.
@@ -33,6 +36,7 @@ class HeadlessRun {
     std::string cmd = std::string("cd '") + dir_.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
                       CHOMP_GAME_EXE + "' --headless --dt 0.0166666667 --trace trace.jsonl --settings settings.json";
     if (std::filesystem::exists(Path("script.json"))) cmd += " --script script.json";
+    if (!showMenu) cmd += " --set 'Menu/Menu.showOnStart=false'";
     for (auto& a : args) cmd += " '" + a + "'";
     cmd += " > stdout.txt 2> stderr.txt";
     const int status = std::system(cmd.c_str());

@@ -28,6 +28,9 @@ class Platform {
   // A real clock in seconds, for the frame length when none is fixed.
   virtual double Now() = 0;
   virtual Audio& audio() = 0;
+  // The frame's size in pixels (what is drawn and saved; a window shows it letterboxed).
+  virtual int FrameWidth() const { return 1280; }
+  virtual int FrameHeight() const { return 720; }
   virtual void SetScreenSaverEnabled(bool /*enabled*/) {}
   // The per-user folder for stored settings (with a trailing slash).
   virtual std::string UserDataFolder() = 0;

@@ -50,6 +50,8 @@ class SdlPlatform : public Platform {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
       throw InvalidOperationError(std::string("Cannot start SDL video: ") + SDL_GetError());
     videoStarted_ = true;
+    // Gamepads are a convenience: without the subsystem the game plays on the keyboard.
+    if (!options.headless && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) padsStarted_ = true;
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                options.height, options.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
     if (!window_) Fail("Cannot open the window");
@@ -99,6 +101,40 @@ class SdlPlatform : public Platform {
         case SDL_FINGERUP:
           if (const int id = ReleaseFinger(e.tfinger.touchId, e.tfinger.fingerId); id >= 0) input.TouchUp(id);
           break;
+        // Mouse events that SDL makes up from touches are left out: the finger came as itself.
+        case SDL_MOUSEMOTION:
+          if (e.motion.which != SDL_TOUCH_MOUSEID) {
+            const Vec2 p = MouseOnFrame(e.motion.x, e.motion.y);
+            input.MouseMove(p.x, p.y);
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+            const Vec2 p = MouseOnFrame(e.button.x, e.button.y);
+            input.MouseButton(e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
+          }
+          break;
+        case SDL_CONTROLLERDEVICEADDED:
+          if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
+          break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+          for (auto it = pads_.begin(); it != pads_.end(); ++it)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+              SDL_GameControllerClose(*it);
+              pads_.erase(it);
+              break;
+            }
+          break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+          if (const Key k = PadKey(e.cbutton.button); k != Key::Unknown) {
+            if (e.type == SDL_CONTROLLERBUTTONDOWN)
+              input.PressKey(k);
+            else
+              input.ReleaseKey(k);
+          }
+          break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) background_ = true;
           if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
@@ -137,6 +173,8 @@ class SdlPlatform : public Platform {
   }
 
   Audio& audio() override { return *audio_; }
+  int FrameWidth() const override { return options_.width; }
+  int FrameHeight() const override { return options_.height; }
 
   void SetScreenSaverEnabled(bool enabled) override {
     if (enabled)
@@ -167,6 +205,10 @@ class SdlPlatform : public Platform {
   }
 
   void Close() {
+    for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
+    pads_.clear();
+    if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    padsStarted_ = false;
     drawer_.reset();  // its textures go before their renderer
     audio_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -185,6 +227,29 @@ class SdlPlatform : public Platform {
     const float fx = (x * static_cast<float>(ow) - static_cast<float>(r.x)) / static_cast<float>(std::max(1, r.w));
     const float fy = (y * static_cast<float>(oh) - static_cast<float>(r.y)) / static_cast<float>(std::max(1, r.h));
     return {Clamp01(fx), Clamp01(1.0f - fy)};
+  }
+
+  // A mouse position in window points as a position on the frame.
+  Vec2 MouseOnFrame(int x, int y) const {
+    int ww = options_.width, wh = options_.height;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    return OnFrame(static_cast<float>(x) / static_cast<float>(std::max(1, ww)),
+                   static_cast<float>(y) / static_cast<float>(std::max(1, wh)));
+  }
+
+  // The pad drives the menus as the keyboard does: the d-pad is the arrows, A is Return,
+  // B and Start are Escape.
+  static Key PadKey(Uint8 button) {
+    switch (button) {
+      case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+      case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+      case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+      case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+      case SDL_CONTROLLER_BUTTON_A: return Key::Return;
+      case SDL_CONTROLLER_BUTTON_B:
+      case SDL_CONTROLLER_BUTTON_START: return Key::Escape;
+      default: return Key::Unknown;
+    }
   }
 
   // SDL's finger ids are 64-bit and per device; the game gets small ones, reused
@@ -223,6 +288,8 @@ class SdlPlatform : public Platform {
   Uint64 start_ = 0;
   bool background_ = false;
   std::vector<Finger> fingers_;
+  bool padsStarted_ = false;
+  std::vector<SDL_GameController*> pads_;
   bool userFolderAsked_ = false;
   std::string userFolder_;
 };

@@ -30,6 +30,13 @@ struct DrawQuad {
   bool screen = false;
   Vec2 anchor;                     // screen quads only
   const Text* text = nullptr;      // a text element, drawn from its rendered text (screen quads)
+  int fontPixels = 0;              // text: drawn at this pixel size (0: the text's fontSize)
+  // A polyline instead of a quad (screen quads only): `pointCount` points in pixels from the
+  // anchor, +y up, `thickness` pixels wide. The points belong to the drawable and stay put
+  // until the frame is drawn.
+  const Vec2* points = nullptr;
+  int pointCount = 0;
+  float thickness = 1;
 };
 
 inline std::span<const char* const> EnumNames(DrawQuad::Shape) {

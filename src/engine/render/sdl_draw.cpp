@@ -41,6 +41,7 @@ SdlDrawer::SdlDrawer(SDL_Renderer* renderer, int width, int height, bool showsWi
   }
   if (!frame_) Log(std::string("Renderer draws straight to the window: ") + SDL_GetError());
   quads_.reserve(256);
+  linePoints_.reserve(1024);
 }
 
 SdlDrawer::~SdlDrawer() {
@@ -97,6 +98,10 @@ void SdlDrawer::Draw(Scene& scene) {
 
 void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 cameraCenter) {
   if (q.color.a <= 0) return;
+  if (q.points) {
+    DrawLines(q);
+    return;
+  }
   SDL_FPoint c;
   float w, h;
   if (q.screen) {
@@ -114,7 +119,7 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
   SDL_Texture* texture = nullptr;
   if (q.text) {
     int tw = 0, th = 0;
-    texture = TextTexture(*q.text, &tw, &th);
+    texture = TextTexture(*q.text, q.fontPixels > 0 ? q.fontPixels : q.text->fontSize, &tw, &th);
     if (!texture) return;
     w = static_cast<float>(tw);
     h = static_cast<float>(th);
@@ -156,6 +161,28 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
                     static_cast<SDL_RendererFlip>(flip));
 }
 
+void SdlDrawer::DrawLines(const engine::DrawQuad& q) {
+  if (q.pointCount < 2) return;
+  const SDL_Color col = ToSdl(q.color);
+  SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+  const float ax = q.anchor.x * static_cast<float>(width_);
+  const float ay = static_cast<float>(height_) - q.anchor.y * static_cast<float>(height_);
+  // Thicker lines are drawn as parallel strokes a pixel apart, straddling the path,
+  // side by side for a path that runs mostly up or down.
+  const int strokes = std::clamp(static_cast<int>(std::lround(q.thickness)), 1, 8);
+  const Vec2 span = q.points[q.pointCount - 1] - q.points[0];
+  const bool upright = std::abs(span.y) > std::abs(span.x);
+  for (int s = 0; s < strokes; ++s) {
+    const float shift = static_cast<float>(s) - static_cast<float>(strokes - 1) / 2;
+    const float sx = upright ? shift : 0, sy = upright ? 0 : shift;
+    linePoints_.clear();
+    for (int i = 0; i < q.pointCount; ++i)
+      linePoints_.push_back(SDL_FPoint{ax + q.points[i].x + sx, ay - q.points[i].y + sy});
+    SDL_RenderDrawLinesF(renderer_, linePoints_.data(), static_cast<int>(linePoints_.size()));
+  }
+}
+
 void SdlDrawer::FillShape(const engine::DrawQuad& q, const SDL_FPoint& center, float w, float h, float angle) {
   const SDL_Color col = ToSdl(q.color);
   const float rad = angle * kPi / 180.0f;
@@ -189,7 +216,7 @@ void SdlDrawer::FillShape(const engine::DrawQuad& q, const SDL_FPoint& center, f
                      static_cast<int>(indices_.size()));
 }
 
-SDL_Texture* SdlDrawer::TextTexture(const Text& text, int* w, int* h) {
+SDL_Texture* SdlDrawer::TextTexture(const Text& text, int size, int* w, int* h) {
   TextEntry& e = texts_[&text];
   e.lastUsed = frameNumber_;
   Font* font = text.ResolvedFont();
@@ -197,14 +224,14 @@ SDL_Texture* SdlDrawer::TextTexture(const Text& text, int* w, int* h) {
   // Lines line up on the side the text hangs from.
   const float column = Text::AnchorPoint(text.anchor).x;
   const int align = column == 0 ? TTF_WRAPPED_ALIGN_LEFT : column == 1 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_CENTER;
-  if (!e.texture || e.text != text.text || e.size != text.fontSize || e.font != font || e.align != align) {
+  if (!e.texture || e.text != text.text || e.size != size || e.font != font || e.align != align) {
     if (e.texture) SDL_DestroyTexture(e.texture);
     e.texture = nullptr;
     e.text = text.text;
-    e.size = text.fontSize;
+    e.size = size;
     e.font = font;
     e.align = align;
-    if (TTF_Font* face = font->impl().Face(text.fontSize)) {
+    if (TTF_Font* face = font->impl().Face(size)) {
       TTF_SetFontWrappedAlign(face, align);
       // Drawn white and tinted per frame, so a fading colour needs no new texture.
       if (SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(face, text.text.c_str(), SDL_Color{255, 255, 255, 255}, 0)) {

@@ -44,8 +44,9 @@ class SdlDrawer {
     long lastUsed = 0;
   };
   void DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 cameraCenter);
+  void DrawLines(const engine::DrawQuad& q);
   void FillShape(const engine::DrawQuad& q, const SDL_FPoint& center, float w, float h, float angle);
-  SDL_Texture* TextTexture(const Text& text, int* w, int* h);
+  SDL_Texture* TextTexture(const Text& text, int size, int* w, int* h);
   void DropUnusedTexts();
 
   SDL_Renderer* renderer_;
@@ -60,6 +61,7 @@ class SdlDrawer {
   std::vector<engine::DrawQuad> quads_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
+  std::vector<SDL_FPoint> linePoints_;
   std::unordered_map<const Text*, TextEntry> texts_;
 };
 

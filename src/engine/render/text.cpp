@@ -1,6 +1,10 @@
 #include "engine/render/text.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/engine.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine {
 
@@ -24,13 +28,13 @@ Font* Text::ResolvedFont() const {
   return resolved_.get();
 }
 
-Vec2 Text::Measured() const {
+Vec2 Text::MeasuredAt(int pixels) const {
   const Font* f = ResolvedFont();
   if (!f) return {};
-  if (f != measuredFont_ || fontSize != measuredSize_ || text != measuredText_) {
-    measured_ = f->Measure(text, fontSize);
+  if (f != measuredFont_ || pixels != measuredSize_ || text != measuredText_) {
+    measured_ = f->Measure(text, pixels);
     measuredFont_ = f;
-    measuredSize_ = fontSize;
+    measuredSize_ = pixels;
     measuredText_ = text;
   }
   return measured_;
@@ -43,18 +47,32 @@ Vec2 Text::AnchorPoint(TextAnchor a) {
 
 void Text::CollectQuads(std::vector<DrawQuad>& out) const {
   if (text.empty() || fontSize <= 0) return;
-  const Vec2 size = Measured();
+  const auto* rt = GetComponent<RectTransform>();
+  // Free texts keep their frame pixels; elements scale with their canvas.
+  const float scale = rt ? rt->Scale() : 1.0f;
+  const int pixels = std::max(1, static_cast<int>(std::lround(static_cast<float>(fontSize) * scale)));
+  const Vec2 size = MeasuredAt(pixels);
   if (size.x <= 0 && size.y <= 0) return;
   const Vec2 a = AnchorPoint(anchor);
   DrawQuad q;
   q.screen = true;
-  q.anchor = a;
-  // The text's own anchor point sits on the frame's: its centre is half a box inwards.
-  q.center = {offset.x + (0.5f - a.x) * size.x, offset.y + (0.5f - a.y) * size.y};
+  // The text's own anchor point sits on its box's (the rectangle, or the frame): its
+  // centre is half a text box inwards.
+  const Vec2 inward{(0.5f - a.x) * size.x, (0.5f - a.y) * size.y};
+  if (rt) {
+    const UiRect r = rt->PixelRect();
+    q.center = {r.min.x + a.x * r.size.x + offset.x * scale + inward.x,
+                r.min.y + a.y * r.size.y + offset.y * scale + inward.y};
+    q.order = rt->SortOrder() + order;
+  } else {
+    q.anchor = a;
+    q.center = {offset.x * scale + inward.x, offset.y * scale + inward.y};
+    q.order = order;
+  }
   q.size = size;
   q.color = color;
-  q.order = order;
   q.text = this;
+  q.fontPixels = pixels;
   out.push_back(std::move(q));
 }
 

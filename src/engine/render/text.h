@@ -18,9 +18,11 @@ inline std::span<const char* const> EnumNames(TextAnchor) {
   return names;
 }
 
-// A line (or lines, split at '\n') of screen-space text. The game writes `text` and
-// `color` whenever it likes; an unchanged text is drawn from the texture made for it,
-// so it costs nothing per frame beyond the copy.
+// A line (or lines, split at '\n') of screen-space text, an element of the interface.
+// With a RectTransform on its object the text sits in that rectangle, `anchor` saying
+// where in it (and `offset` moving it); without one it hangs from the `anchor` point of
+// the frame, in frame pixels. In a rectangle it is scaled with its canvas. The game writes `text` and `color` whenever it likes; an unchanged text
+// is drawn from the texture made for it, so it costs nothing per frame beyond the copy.
 class Text : public Drawable {
  public:
   std::string text;
@@ -54,7 +56,8 @@ class Text : public Drawable {
   static Vec2 AnchorPoint(TextAnchor anchor);
 
  private:
-  Vec2 Measured() const;
+  Vec2 Measured() const { return MeasuredAt(fontSize); }
+  Vec2 MeasuredAt(int pixels) const;
 
   mutable std::shared_ptr<Font> resolved_;
   mutable std::string resolvedPath_;

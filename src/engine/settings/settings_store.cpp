@@ -131,9 +131,15 @@ float SettingsStore::GetFloat(const std::string& key, float def) const {
   return it->second.isFloat ? it->second.f : static_cast<float>(it->second.i);
 }
 
-void SettingsStore::SetInt(const std::string& key, int value) { values_[key] = Value{false, value, 0}; }
+void SettingsStore::SetInt(const std::string& key, int value) {
+  values_[key] = Value{false, value, 0};
+  if (writeListener) writeListener(key, false, value);
+}
 
-void SettingsStore::SetFloat(const std::string& key, float value) { values_[key] = Value{true, 0, value}; }
+void SettingsStore::SetFloat(const std::string& key, float value) {
+  values_[key] = Value{true, 0, value};
+  if (writeListener) writeListener(key, true, value);
+}
 
 bool SettingsStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
 

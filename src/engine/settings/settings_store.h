@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -41,6 +42,9 @@ class SettingsStore {
   bool Save();
 
   const std::string& path() const { return path_; }
+
+  // Hears every Set (the trace of a run): the key and the value, an int or a float.
+  std::function<void(const std::string& key, bool isFloat, double value)> writeListener;
 
  private:
   struct Value {

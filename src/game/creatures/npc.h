@@ -20,11 +20,17 @@ class Npc : public engine::Component {
   CombinationType combinationType;
   engine::Ref<engine::ParticleEffect> eatingPoof;     // may be absent
   engine::Ref<engine::ParticleEffect> inedibleCloud;  // required
+  // Eaten, the creature shrinks into the player's mouth (this far from the player's
+  // centre, facing right) over `swallowTime` scaled seconds, then is hidden.
+  engine::Vec2 mouthOffset{0.45f, -0.05f};
+  float swallowTime = 0.18f;
 
   void VisitSettings(engine::SettingsVisitor& v) override {
     v("combinationType", combinationType);
     v("eatingPoof", eatingPoof);
     v("inedibleCloud", inedibleCloud);
+    v("mouthOffset", mouthOffset);
+    v("swallowTime", swallowTime);
   }
   void Start() override;
   void Update() override;
@@ -49,9 +55,15 @@ class Npc : public engine::Component {
   void UnsubscribeBeEaten(BeEatenSubscription& s) { s.Release(); }
 
  private:
+  void StepSwallow();
+
   BeEatenEvent beEatenDelegates_;
   engine::Ref<IPlayerLook> player_;
+  engine::Ref<engine::GameObject> playerObject_;  // where the eaten creature is drawn to
   bool alive_ = false;
+  float swallowed_ = -1;  // seconds since eaten; < 0 before
+  engine::Vec3 eatenAt_;
+  engine::Vec3 restScale_{1, 1, 1};
 };
 
 }  // namespace game

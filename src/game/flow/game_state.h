@@ -91,6 +91,7 @@ class GameState : public engine::Component, public IPlayState {
   bool tutorialComplete() const { return tutorialComplete_; }
   int maxLives() const { return maxLives_; }
 
+
   void GainLife();
   void LoseLife();
   void IncrementTimesEaten();

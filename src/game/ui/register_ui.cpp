@@ -1,11 +1,44 @@
 #include "engine/engine.h"
 #include "game/register_components.h"
+#include "game/ui/audio_controller.h"
 #include "game/ui/device_indicator.h"
+#include "game/ui/force_plot.h"
+#include "game/ui/instructions_menu.h"
+#include "game/ui/main_menu.h"
+#include "game/ui/menu.h"
+#include "game/ui/quorvel_menu.h"
 
 namespace game {
 
 void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<DeviceIndicator>("DeviceIndicator");
+  registry.Register<Menu>("Menu");
+  registry.Register<MainMenu>("MainMenu");
+  registry.Register<InstructionsMenu>("InstructionsMenu");
+  registry.Register<AudioController>("AudioController");
+  registry.Register<QuorvelMenu>("QuorvelMenu");
+  registry.Register<ForcePlot>("ForcePlot");
+
+  registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
+  registry.RegisterAction("Menu", "ShowMenu", &Menu::ShowMenu);
+  registry.RegisterAction("Menu", "HideMenu", &Menu::HideMenu);
+  registry.RegisterAction("Menu", "QuitGame", &Menu::QuitGame);
+  registry.RegisterAction("Menu", "SwitchToMainMenu", &Menu::SwitchToMainMenu);
+  registry.RegisterAction("Menu", "SwitchToInstructionsMenu", &Menu::SwitchToInstructionsMenu);
+  registry.RegisterAction("Menu", "SwitchToQuorvelMenu", &Menu::SwitchToQuorvelMenu);
+  registry.RegisterAction("MainMenu", "SetSoundEnabled", &MainMenu::SetSoundEnabled);
+  registry.RegisterAction("MainMenu", "SetMusicEnabled", &MainMenu::SetMusicEnabled);
+  registry.RegisterAction("MainMenu", "ChangeSoundVolume", &MainMenu::ChangeSoundVolume);
+  registry.RegisterAction("MainMenu", "ChangeMusicVolume", &MainMenu::ChangeMusicVolume);
+  registry.RegisterAction("InstructionsMenu", "GoBack", &InstructionsMenu::GoBack);
+  registry.RegisterAction("AudioController", "SetEnabled", &AudioController::SetEnabled);
+  registry.RegisterAction("AudioController", "SetVolume", &AudioController::SetVolume);
+  registry.RegisterAction("QuorvelMenu", "CalibrateRelaxed", &QuorvelMenu::CalibrateRelaxed);
+  registry.RegisterAction("QuorvelMenu", "CalibrateClenched", &QuorvelMenu::CalibrateClenched);
+  registry.RegisterAction("QuorvelMenu", "SetRelaxedValue", &QuorvelMenu::SetRelaxedValue);
+  registry.RegisterAction("QuorvelMenu", "SetClenchedValue", &QuorvelMenu::SetClenchedValue);
+  registry.RegisterAction("QuorvelMenu", "GoBack", &QuorvelMenu::GoBack);
+  registry.RegisterAction("QuorvelMenu", "StartGuidedCalibration", &QuorvelMenu::StartGuidedCalibration);
 }
 
 }  // namespace game

@@ -77,6 +77,8 @@ void QuorvelController::VisitSettings(engine::SettingsVisitor& v) {
   v("maximumThreshold", maximumThreshold);
   v("releaseThresholdKey", releaseThresholdKey);
   v("squeezeThresholdKey", squeezeThresholdKey);
+  v("relaxedLevelKey", relaxedLevelKey);
+  v("clenchedLevelKey", clenchedLevelKey);
 }
 
 void QuorvelController::Wake() {
@@ -119,6 +121,7 @@ void QuorvelController::Initialize() {
   squeezing_ = false;
 
   engine::SettingsStore& store = engine().settingsStore();
+  bool storedThresholds = true;
   if (store.HasKey(releaseThresholdKey) || store.HasKey(squeezeThresholdKey)) {
     const float release = store.HasKey(releaseThresholdKey) ? store.GetFloat(releaseThresholdKey) : releaseThreshold;
     const float squeeze = store.HasKey(squeezeThresholdKey) ? store.GetFloat(squeezeThresholdKey) : squeezeThreshold;
@@ -128,6 +131,7 @@ void QuorvelController::Initialize() {
       releaseThreshold = release;
       squeezeThreshold = squeeze;
     } else {
+      storedThresholds = false;
       std::tie(releaseThreshold, squeezeThreshold) = sceneThresholds_;
       std::ostringstream line;
       line << "Stored thresholds ignored (release " << release << ", squeeze " << squeeze << "): they must lie within "
@@ -139,6 +143,15 @@ void QuorvelController::Initialize() {
 
   clenchedLevel_ = squeezeThreshold;
   relaxedLevel_ = releaseThreshold;
+  // Files from before the levels were stored hold only the thresholds; levels that do
+  // not go with usable thresholds are not taken either.
+  if (storedThresholds && store.HasKey(relaxedLevelKey) && store.HasKey(clenchedLevelKey)) {
+    const float relaxed = store.GetFloat(relaxedLevelKey), clenched = store.GetFloat(clenchedLevelKey);
+    if (std::isfinite(relaxed) && std::isfinite(clenched) && relaxed < clenched) {
+      relaxedLevel_ = relaxed;
+      clenchedLevel_ = clenched;
+    }
+  }
 }
 
 float QuorvelController::AddSampleAndAverage(SampleWindow& window, const std::uint16_t* sample) {
@@ -213,8 +226,10 @@ std::pair<float, float> QuorvelController::GetThresholds() const {
 }
 
 void QuorvelController::SetThresholds(float relaxedPercent, float clenchedPercent) {
-  relaxedLevel_ = PercentToLevel(relaxedPercent);
-  clenchedLevel_ = PercentToLevel(clenchedPercent);
+  // The percentage GetThresholds gave keeps its level exactly: handing back what was
+  // shown changes nothing, not even by a rounding.
+  if (relaxedPercent != LevelToPercent(relaxedLevel_)) relaxedLevel_ = PercentToLevel(relaxedPercent);
+  if (clenchedPercent != LevelToPercent(clenchedLevel_)) clenchedLevel_ = PercentToLevel(clenchedPercent);
 }
 
 void QuorvelController::UpdateThresholds() {
@@ -223,6 +238,8 @@ void QuorvelController::UpdateThresholds() {
   engine::SettingsStore& store = engine().settingsStore();
   store.SetFloat(releaseThresholdKey, releaseThreshold);
   store.SetFloat(squeezeThresholdKey, squeezeThreshold);
+  store.SetFloat(relaxedLevelKey, relaxedLevel_);
+  store.SetFloat(clenchedLevelKey, clenchedLevel_);
   store.Save();
 }
 

@@ -68,6 +68,10 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
 
   std::string releaseThresholdKey = "releaseThreshold";
   std::string squeezeThresholdKey = "squeezeThreshold";
+  // The calibrated levels, stored beside the thresholds so that they round-trip: levels
+  // taken back from the thresholds would move closer together at every scene load.
+  std::string relaxedLevelKey = "relaxedLevel";
+  std::string clenchedLevelKey = "clenchedLevel";
 
   // The one detector of the program; empty before the first wake.
   static engine::Ref<QuorvelController> instance;

@@ -1,0 +1,127 @@
+#include "game/ui/menu.h"
+
+#include "engine/audio/audio_listener.h"
+#include "engine/settings/settings_store.h"
+#include "game/flow/game_state.h"
+
+namespace game {
+
+namespace {
+// After game over the start button plays again.
+constexpr const char* kPlayAgain = "Play again";
+}  // namespace
+
+Menu::CarryOver& Menu::carryOver() {
+  if (!engine().GetService<CarryOver>()) engine().SetService(std::make_shared<CarryOver>());
+  return *engine().GetService<CarryOver>();
+}
+
+void Menu::VisitSettings(engine::SettingsVisitor& v) {
+  v("mainMenu", mainMenu);
+  v("instructionsMenu", instructionsMenu);
+  v("quorvelMenu", quorvelMenu);
+  v("thingsToReset", thingsToReset);
+  v("startButtonText", startButtonText);
+  v("showOnStart", showOnStart);
+  v("firstLaunch", firstLaunch);
+  v("launchedKey", launchedKey);
+}
+
+void Menu::Start() {
+  gameState_ = Require<GameState>(Where::Scene);
+  engine::SettingsStore& store = engine().settingsStore();
+  if (!store.HasKey(launchedKey)) {
+    firstLaunch = true;
+    store.SetInt(launchedKey, 1);
+    store.Save();
+  } else {
+    firstLaunch = false;
+  }
+}
+
+void Menu::Update() {
+  if (showOnStart) {
+    showOnStart = false;
+    if (carryOver().playAgain) {
+      carryOver().playAgain = false;
+    } else {
+      ShowMenu(true);
+      return;
+    }
+  }
+  if (startButtonText && gameState_->gameOver() && startButtonText->text != kPlayAgain)
+    startButtonText->text = kPlayAgain;
+  // Escape in play brings the main page up; with a page up the interface has already
+  // taken the key for that page's way back.
+  if (input().KeyDown(engine::Key::Escape) && !MenuShown()) ShowMenu(false);
+}
+
+void Menu::ApplicationPaused(bool paused) {
+  if (paused) ShowMenu(false);
+}
+
+bool Menu::MenuShown() const {
+  auto shown = [](const engine::Ref<engine::GameObject>& page) { return page && page->ActiveInHierarchy(); };
+  return shown(mainMenu) || shown(instructionsMenu) || shown(quorvelMenu);
+}
+
+void Menu::ShowPage(engine::Ref<engine::GameObject>& page, bool shown, const char* name) {
+  if (!page || page->ActiveSelf() == shown) return;
+  page->SetActive(shown);
+  engine().Trace("page", {{"name", name}, {"shown", shown}});
+}
+
+void Menu::SwitchMenu(MenuType type) {
+  if (type != MenuType::MainMenu && type != MenuType::InstructionsMenu && type != MenuType::QuorvelMenu)
+    throw engine::InvalidOperationError("Invalid menu type: " + std::to_string(static_cast<int>(type)));
+  ShowPage(mainMenu, type == MenuType::MainMenu, "MainMenu");
+  ShowPage(instructionsMenu, type == MenuType::InstructionsMenu, "InstructionsMenu");
+  ShowPage(quorvelMenu, type == MenuType::QuorvelMenu, "QuorvelMenu");
+}
+
+void Menu::ShowMenu(bool force) {
+  const bool alreadyUp = MenuShown();
+  if (!force && alreadyUp) return;
+  gameState_->Pause(true);
+  // With a page already up the things are hidden already: saving again would record
+  // them as hidden and leave them so for good.
+  if (!alreadyUp) {
+    savedActiveStates_.assign(thingsToReset.size(), false);
+    for (std::size_t i = 0; i < thingsToReset.size(); ++i) {
+      engine::GameObject* o = thingsToReset[i].Get();
+      if (!o) continue;
+      savedActiveStates_[i] = o->ActiveInHierarchy();
+      o->SetActive(false);
+    }
+  }
+  if (firstLaunch) {
+    firstLaunch = false;
+    SwitchMenu(MenuType::InstructionsMenu);
+  } else {
+    SwitchMenu(MenuType::MainMenu);
+  }
+}
+
+void Menu::HideMenu() {
+  // A finished game is not resumed: the start button plays again, as Tab does.
+  const bool over = gameState_->gameOver();
+  if (!over) gameState_->Pause(false);
+  ShowPage(mainMenu, false, "MainMenu");
+  ShowPage(quorvelMenu, false, "QuorvelMenu");
+  // Only what the last ShowMenu saved; before any ShowMenu there is nothing to restore.
+  const std::size_t n = std::min(savedActiveStates_.size(), thingsToReset.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (engine::GameObject* o = thingsToReset[i].Get()) o->SetActive(savedActiveStates_[i]);
+  if (startButtonText) startButtonText->text = "Resume";
+  if (over) {
+    carryOver().playAgain = true;
+    gameState_->Restart();
+  }
+}
+
+void Menu::QuitGame() {
+  if (auto* listener = scene().FindObjectOfType<engine::AudioListener>()) listener->enabled = false;
+  engine().Quit();
+}
+
+}  // namespace game

@@ -1,0 +1,64 @@
+#pragma once
+// The menu: three pages over the game, the pause while one is shown, and the objects
+// hidden meanwhile. The first frame brings it up (the instructions page on the very
+// first launch), so does the application going to the background, and Escape in play.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/render/text.h"
+
+namespace game {
+
+class GameState;
+
+enum class MenuType : std::int32_t { MainMenu = 0, InstructionsMenu = 1, QuorvelMenu = 2 };
+inline std::span<const char* const> EnumNames(MenuType) {
+  static constexpr const char* names[] = {"MainMenu", "InstructionsMenu", "QuorvelMenu"};
+  return names;
+}
+
+class Menu : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> mainMenu;
+  engine::Ref<engine::GameObject> instructionsMenu;
+  engine::Ref<engine::GameObject> quorvelMenu;
+  std::vector<engine::Ref<engine::GameObject>> thingsToReset;
+  engine::Ref<engine::Text> startButtonText;
+  bool showOnStart = true;
+  bool firstLaunch = false;
+  std::string launchedKey = "launched";
+
+  void VisitSettings(engine::SettingsVisitor& v) override;
+  void Start() override;
+  void Update() override;
+  void ApplicationPaused(bool paused) override;
+
+  void SwitchMenu(MenuType type);
+  void ShowMenu(bool force);
+  void HideMenu();
+  void QuitGame();
+  void SwitchToMainMenu() { SwitchMenu(MenuType::MainMenu); }
+  void SwitchToInstructionsMenu() { SwitchMenu(MenuType::InstructionsMenu); }
+  void SwitchToQuorvelMenu() { SwitchMenu(MenuType::QuorvelMenu); }
+
+  // Any of the three pages is shown.
+  bool MenuShown() const;
+  const std::vector<bool>& savedActiveStates() const { return savedActiveStates_; }
+
+ private:
+  void ShowPage(engine::Ref<engine::GameObject>& page, bool shown, const char* name);
+
+  engine::Ref<GameState> gameState_;
+  std::vector<bool> savedActiveStates_;
+  // "Play again" after game over reloads the scene; the new scene's menu then stays down.
+  // Kept by the engine, which outlives the scene.
+  struct CarryOver {
+    bool playAgain = false;
+  };
+  CarryOver& carryOver();
+};
+
+}  // namespace game
