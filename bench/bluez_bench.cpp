@@ -30,21 +30,12 @@
 #include "game/device/quorvel/quorvel_adapter.h"
 #include "game/device/quorvel/quorvel_controller.h"
 #include "game/device/quorvel/quorvel_ids.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "support/allocation_counter.h"
 
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
+std::atomic<bool>& counting = testing_support::AllocationCounting();
+std::atomic<long>& allocations = testing_support::AllocationCount();
 }  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -110,7 +110,7 @@ void Engine::Sleep(double seconds) {
   if (seconds <= 0) return;
   Trace("sleep", {{"seconds", seconds}});
   platform_->Sleep(seconds);
-  sleptDelegates.Invoke(seconds);
+  slept_.Invoke(seconds);
 }
 
 namespace {

@@ -113,7 +113,14 @@ class Engine {
   // The one blocking call the game may make. Listeners hear how long it slept
   // (models of devices advance their clocks by it).
   void Sleep(double seconds);
-  CallbackList<double> sleptDelegates;
+
+ private:
+  CallbackList<double> slept_;
+
+ public:
+  // Subscribe with a component (tied to its life) or without one (device models, tests);
+  // only the engine raises it.
+  CallbackList<double>::Sink sleptDelegates{slept_};
   // Keep the display awake (the game sets the sleep time-out to never).
   void SetScreenSleepEnabled(bool enabled) { platform_->SetScreenSaverEnabled(enabled); }
 

@@ -1,21 +1,26 @@
 #pragma once
-// Counts heap allocations made while an AllocationCounter lives. The test executable
-// that uses it links allocation_counter.cpp, which replaces the global operator new.
+// Counts heap allocations made while counting is on. A test or benchmark executable that
+// includes this links allocation_counter.cpp (CMake sees the include and adds it), which
+// replaces the global operator new.
+#include <atomic>
 #include <cstddef>
 
 namespace testing_support {
 
-std::size_t& AllocationCount();
-bool& AllocationCounting();
+// Allocations counted so far, and whether they are counted now. Atomic, as a benchmark
+// may allocate on a thread of a library it drives.
+std::atomic<long>& AllocationCount();
+std::atomic<bool>& AllocationCounting();
 
+// Counts while it lives.
 class AllocationCounter {
  public:
   AllocationCounter() : start_(AllocationCount()) { AllocationCounting() = true; }
   ~AllocationCounter() { AllocationCounting() = false; }
-  std::size_t Count() const { return AllocationCount() - start_; }
+  std::size_t Count() const { return static_cast<std::size_t>(AllocationCount() - start_); }
 
  private:
-  std::size_t start_;
+  long start_;
 };
 
 }  // namespace testing_support

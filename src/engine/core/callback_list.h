@@ -89,6 +89,26 @@ class CallbackList {
 
   void Unsubscribe(Subscription& subscription) { subscription.Release(); }
 
+  // The subscribing half of a list, for an owner that offers its event as a member:
+  // anyone may subscribe through it, only the owner, who keeps the list, invokes.
+  class Sink {
+   public:
+    explicit Sink(CallbackList& list) : list_(list) {}
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+    // Tied to a component's life (anything with life(), so this header needs no component).
+    template <typename Owner>
+      requires requires(const Owner& o) { std::shared_ptr<const ObjectLife>(o.life()); }
+    [[nodiscard]] Subscription Subscribe(const Owner& owner, std::function<void(Args...)> fn) {
+      return list_.Subscribe(owner.life(), std::move(fn));
+    }
+    [[nodiscard]] Subscription Subscribe(std::function<void(Args...)> fn) { return list_.Subscribe(std::move(fn)); }
+    void Unsubscribe(Subscription& subscription) { subscription.Release(); }
+
+   private:
+    CallbackList& list_;
+  };
+
   // Calls every live callback of the list as it stood when the call began.
   void Invoke(Args... args) const {
     const std::shared_ptr<const Entries> snapshot = core_->entries;

@@ -1,7 +1,8 @@
 #include <array>
-#include <cctype>
 #include <cstddef>
+#include <string>
 
+#include "engine/core/text.h"
 #include "engine/input/input.h"
 
 namespace engine {
@@ -18,21 +19,14 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kNa
     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
 };
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 // Like SDL_GetKeyFromName, letter case does not matter ("space", "SPACE").
 Key KeyFromName(std::string_view name) {
   if (name.empty()) return Key::Unknown;
+  const std::string wanted = ToLowerAscii(name);
   for (std::size_t i = 1; i < kNames.size(); ++i)
-    if (SameIgnoringCase(name, kNames[i])) return static_cast<Key>(i);
+    if (ToLowerAscii(kNames[i]) == wanted) return static_cast<Key>(i);
   return Key::Unknown;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/split_mix.h"
 #include "engine/engine.h"
 
 namespace engine {
@@ -39,11 +40,7 @@ void ParticleEffect::Wake() {
 }
 
 float ParticleEffect::Random01() {
-  // SplitMix64: small, fast and fixed by the seed.
-  std::uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  z ^= z >> 31;
+  const std::uint64_t z = SplitMix64(rng_);
   return static_cast<float>(z >> 40) * (1.0f / 16777216.0f);
 }
 

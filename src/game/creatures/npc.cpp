@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "engine/render/sprite_renderer.h"
-#include "game/player/player.h"
+#include "game/creatures/i_player_look.h"
 
 namespace game {
 
 void Npc::Start() {
-  player_ = engine::MakeRef(scene().FindObjectOfType<Player>());
+  player_ = Find<IPlayerLook>(Where::Scene);
+  if (auto* holder = dynamic_cast<engine::Component*>(player_.Get())) playerObject_ = holder->gameObject().ToRef();
   alive_ = true;
   if (!inedibleCloud) throw engine::InvalidOperationError("Npc needs an inedibleCloud particle effect");
 }
@@ -17,7 +18,7 @@ void Npc::Start() {
 bool Npc::IsEdible() const {
   // Without a player there is no look to match (a scene that shows creatures alone).
   if (!player_) return false;
-  return game::IsEdible(player_->combinationType, combinationType);
+  return game::IsEdible(player_->CurrentLook(), combinationType);
 }
 
 void Npc::BeEaten() {
@@ -27,7 +28,7 @@ void Npc::BeEaten() {
   restScale_ = gameObject().localScale;
   if (!eatingPoof) return;
   eatingPoof->Play();
-  if (!beEatenDelegates.Empty()) beEatenDelegates.Invoke();
+  if (!beEatenDelegates_.Empty()) beEatenDelegates_.Invoke();
 }
 
 void Npc::Update() {
@@ -58,8 +59,8 @@ void Npc::StepSwallow() {
   const float u = swallowTime > 0 ? std::min(swallowed_ / swallowTime, 1.0f) : 1;
   engine::GameObject& self = gameObject();
   engine::Vec3 mouth = eatenAt_;
-  if (player_) {
-    const engine::Vec3 p = player_->gameObject().Position();
+  if (playerObject_) {
+    const engine::Vec3 p = playerObject_->Position();
     mouth = {p.x + mouthOffset.x, p.y + mouthOffset.y, 0};
   }
   const float pull = u * u;  // slow, then sucked in

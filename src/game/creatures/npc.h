@@ -9,7 +9,7 @@
 
 namespace game {
 
-class Player;
+class IPlayerLook;
 
 using BeEatenDelegate = std::function<void()>;
 using BeEatenEvent = engine::CallbackList<>;
@@ -46,14 +46,20 @@ class Npc : public engine::Component {
     return game::MatchCombinationTypes(a, b, ignoreColor);
   }
 
-  [[nodiscard]] BeEatenSubscription SubscribeBeEaten(BeEatenDelegate d) { return beEatenDelegates.Subscribe(std::move(d)); }
+  // Only the creature raises it; a component subscribes with itself as owner, the
+  // owner-less form is for listeners that are not components.
+  [[nodiscard]] BeEatenSubscription SubscribeBeEaten(const engine::Component& owner, BeEatenDelegate d) {
+    return beEatenDelegates_.Subscribe(owner.life(), std::move(d));
+  }
+  [[nodiscard]] BeEatenSubscription SubscribeBeEaten(BeEatenDelegate d) { return beEatenDelegates_.Subscribe(std::move(d)); }
   void UnsubscribeBeEaten(BeEatenSubscription& s) { s.Release(); }
-  BeEatenEvent beEatenDelegates;
 
  private:
   void StepSwallow();
 
-  engine::Ref<Player> player_;
+  BeEatenEvent beEatenDelegates_;
+  engine::Ref<IPlayerLook> player_;
+  engine::Ref<engine::GameObject> playerObject_;  // where the eaten creature is drawn to
   bool alive_ = false;
   float swallowed_ = -1;  // seconds since eaten; < 0 before
   engine::Vec3 eatenAt_;

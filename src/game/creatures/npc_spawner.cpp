@@ -8,16 +8,15 @@
 namespace game {
 
 void NpcSpawner::Start() {
-  gameState_ = engine::MakeRef(scene().FindObjectOfType<GameState>());
-  spawnTimer = 1.0f;
-  if (!gameState_) throw engine::InvalidOperationError("NpcSpawner needs a GameState in the scene");
+  spawnTimer_ = 1.0f;
+  gameState_ = Require<GameState>(Where::Scene);
 }
 
 void NpcSpawner::Update() {
-  if (!gameState_ || !gameState_->tutorialComplete() || gameState_->gameOver() || gameState_->paused()) return;
-  spawnTimer -= time().deltaTime;
-  if (spawnTimer <= 0) {
-    spawnTimer = spawnPeriod.Sample();
+  if (!gameState_->tutorialComplete() || gameState_->gameOver() || gameState_->paused()) return;
+  spawnTimer_ -= time().deltaTime;
+  if (spawnTimer_ <= 0) {
+    spawnTimer_ = spawnPeriod.Sample();
     SpawnRandom();
   }
 }
@@ -31,12 +30,19 @@ void NpcSpawner::SpawnRandom() {
 }
 
 engine::GameObject& NpcSpawner::Spawn(const engine::Template& creature) {
-  if (!gameState_) throw engine::InvalidOperationError("NpcSpawner needs a GameState in the scene");
+  // Spawn may be called by scene elements before this spawner has started.
+  if (!gameState_) gameState_ = Require<GameState>(Where::Scene);
   const engine::Vec2 at = gameState_->npcSpawnPosition;
   const float rotation = creature.data().value("rotation", 0.0f);
   engine::GameObject& made = scene().Instantiate(creature, {at.x, at.y, 0}, rotation, &gameObject());
   engine().Trace("spawn", {{"template", creature.Name()}, {"x", at.x}, {"y", at.y}});
   return made;
+}
+
+void NpcSpawner::ClearCreatures() {
+  // Copy: destroying marks children, and the list must not change under the loop.
+  const std::vector<engine::GameObject*> creatures = gameObject().children();
+  for (auto* child : creatures) scene().Destroy(*child);
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/scene/template.h"
+#include "game/flow/i_creature_spawner.h"
 #include "game/world/distributions.h"
 #include "game/world/weighted.h"
 
@@ -12,13 +13,12 @@ namespace game {
 
 class GameState;
 
-using NpcOption = WeightedOption<engine::Asset<engine::Template>>;
+using NpcOption = CreatureOptions::value_type;
 
-class NpcSpawner : public engine::Component {
+class NpcSpawner : public engine::Component, public ICreatureSpawner {
  public:
-  std::vector<NpcOption> npcOptions;  // progress stages replace it as a whole
+  CreatureOptions npcOptions;  // progress stages replace it as a whole
   MinMaxFloat spawnPeriod{5.0f, 5.0f};  // seconds of game time between timed spawns
-  float spawnTimer = 1.0f;  // seconds of game time left until the next timed spawn
 
   void VisitSettings(engine::SettingsVisitor& v) override {
     v("npcOptions", npcOptions);
@@ -29,10 +29,17 @@ class NpcSpawner : public engine::Component {
 
   // Makes one creature from the template at the spawn point, as a child of the spawner.
   engine::GameObject& Spawn(const engine::Template& creature);
+  // Destroys every creature spawned so far (all children of the spawner).
+  void ClearCreatures() override;
+  void ReplaceCreatureOptions(const CreatureOptions& options) override { npcOptions = options; }
+
+  // Seconds of game time left until the next timed spawn.
+  float spawnTimer() const { return spawnTimer_; }
 
  private:
   void SpawnRandom();
   engine::Ref<GameState> gameState_;
+  float spawnTimer_ = 1.0f;
 };
 
 }  // namespace game

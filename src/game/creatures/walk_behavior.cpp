@@ -6,21 +6,17 @@
 namespace game {
 
 void WalkBehavior::Start() {
-  gameState_ = engine::MakeRef(scene().FindObjectOfType<GameState>());
-  skeleton_ = engine::MakeRef(gameObject().GetComponentInChildren<engine::SkeletonAnimation>());
-  npc_ = engine::MakeRef(GetComponent<Npc>());
-  if (!gameState_) throw engine::InvalidOperationError("WalkBehavior needs a GameState in the scene");
-  if (!npc_) throw engine::InvalidOperationError("WalkBehavior needs an Npc on its object");
-  if (!skeleton_) throw engine::InvalidOperationError("WalkBehavior needs a SkeletonAnimation on its creature");
+  gameState_ = Require<GameState>(Where::Scene);
+  npc_ = Require<Npc>();
+  skeleton_ = Require<engine::SkeletonAnimation>(Where::Children);
 }
 
 void WalkBehavior::SwitchAnimation(const std::string& name) {
-  if (skeleton_ && skeleton_->CurrentAnimationName() != name) skeleton_->SetAnimation(0, name, true);
+  if (skeleton_->CurrentAnimationName() != name) skeleton_->SetAnimation(0, name, true);
 }
 
 void WalkBehavior::Update() {
-  // A creature that failed its start (reported then) stays where it is.
-  if (!gameState_ || !npc_ || !npc_->alive()) return;
+  if (!npc_->alive()) return;
   if (gameState_->paused() || gameState_->gameOver()) {
     SwitchAnimation("Idle");
     return;

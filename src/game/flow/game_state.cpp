@@ -1,8 +1,8 @@
 #include "game/flow/game_state.h"
 
-#include "game/analytics/send_analytics.h"
-#include "game/creatures/npc_spawner.h"
 #include "game/flow/game_progress.h"
+#include "game/flow/i_analytics_reporter.h"
+#include "game/flow/i_creature_spawner.h"
 
 namespace game {
 
@@ -11,7 +11,7 @@ void GameState::VisitSettings(engine::SettingsVisitor& v) {
   v("npcWalkSpeed", npcWalkSpeed);
   v("npcSpawnPosition", npcSpawnPosition);
   v("npcXDespawn", npcXDespawn);
-  v("jumpEnabled", jumpEnabled);
+  v("jumpEnabled", jumpEnabled.value_);  // kept for scene files; start switches it off
   v("maxLives", maxLives_);
   v("gameOverUi", gameOverUi);
   v("objectsToHide", objectsToHide);
@@ -20,23 +20,24 @@ void GameState::VisitSettings(engine::SettingsVisitor& v) {
   v("allowLog", allowLog_);
 }
 
-float GameState::FirstTimeScale() {
-  auto* progress = scene().FindObjectOfType<GameProgress>();
-  return progress->progressStates.at(0).endTimeScale;
+float GameState::FirstTimeScale() const {
+  return progress_->progressStates.at(0).endTimeScale;
 }
 
 void GameState::Wake() {
   if (!allowLog_) engine::SetLogEnabled(false);
+  // Found at wake: the time scale of the tutorial is set before anything starts.
+  progress_ = Require<GameProgress>(Where::Scene);
   engine().SetTimeScale(FirstTimeScale());
 }
 
 void GameState::Start() {
   numLives_ = maxLives_;
-  Raise(lifeChangedDelegates, "numLives", numLives_);
+  Raise(lifeChangedDelegates_, "numLives", numLives_);
   SetFlag(tutorialComplete_, "tutorialComplete", false);
-  jumpEnabled = false;
-  traceJumpEnabled_ = false;
-  analytics_ = engine::MakeRef(scene().FindObjectOfType<SendAnalytics>());
+  SetFlag(jumpEnabled.value_, "jumpEnabled", false);
+  analytics_ = Find<IAnalyticsReporter>(Where::Scene);
+  spawner_ = Find<ICreatureSpawner>(Where::Scene);
   engine().SetScreenSleepEnabled(false);
   // Flags are traced only when they change; this record gives the values they start from.
   engine().Trace("scene", {{"name", scene().name()},
@@ -45,21 +46,6 @@ void GameState::Start() {
                            {"gameOver", gameOver_},
                            {"tutorialComplete", tutorialComplete_},
                            {"jumpEnabled", jumpEnabled}});
-}
-
-void GameState::AfterUpdate() {
-  // jumpEnabled is a public flag that other components write; report its changes here.
-  if (jumpEnabled != traceJumpEnabled_) {
-    traceJumpEnabled_ = jumpEnabled;
-    engine().Trace("flag", {{"name", "jumpEnabled"}, {"value", jumpEnabled}});
-  }
-}
-
-void GameState::SetJumpEnabled(bool enabled) {
-  jumpEnabled = enabled;
-  if (enabled == traceJumpEnabled_) return;
-  traceJumpEnabled_ = enabled;
-  engine().Trace("flag", {{"name", "jumpEnabled"}, {"value", enabled}});
 }
 
 void GameState::Raise(CountChangedEvent& event, const char* name, int value) {
@@ -76,7 +62,7 @@ void GameState::SetFlag(bool& flag, const char* name, bool value) {
 void GameState::GainLife() {
   if (numLives_ >= maxLives_) return;
   ++numLives_;
-  Raise(lifeChangedDelegates, "numLives", numLives_);
+  Raise(lifeChangedDelegates_, "numLives", numLives_);
 }
 
 void GameState::LoseLife() {
@@ -85,12 +71,12 @@ void GameState::LoseLife() {
     return;
   }
   --numLives_;
-  Raise(lifeChangedDelegates, "numLives", numLives_);
+  Raise(lifeChangedDelegates_, "numLives", numLives_);
 }
 
 void GameState::IncrementTimesEaten() {
   ++timesEaten_;
-  Raise(timesEatenDelegates, "timesEaten", timesEaten_);
+  Raise(timesEatenDelegates_, "timesEaten", timesEaten_);
   if (timesEaten_ >= sendProgressIntervalMinimum && sendProgressInterval != 0 &&
       timesEaten_ % sendProgressInterval == 0 && analytics_)
     analytics_->GameProgress();
@@ -98,20 +84,22 @@ void GameState::IncrementTimesEaten() {
 
 void GameState::IncrementTimesJumped() {
   ++timesJumped_;
-  Raise(timesJumpedDelegates, "timesJumped", timesJumped_);
+  Raise(timesJumpedDelegates_, "timesJumped", timesJumped_);
 }
 
 void GameState::IncrementTimesDoubleJumped() {
   ++timesDoubleJumped_;
-  Raise(timesDoubleJumpedDelegates, "timesDoubleJumped", timesDoubleJumped_);
+  Raise(timesDoubleJumpedDelegates_, "timesDoubleJumped", timesDoubleJumped_);
 }
 
 void GameState::IncrementTimesFlew() {
   ++timesFlew_;
-  Raise(timesFlewDelegates, "timesFlew", timesFlew_);
+  Raise(timesFlewDelegates_, "timesFlew", timesFlew_);
 }
 
 void GameState::Pause(bool paused) { SetFlag(paused_, "paused", paused); }
+
+void GameState::SetJumpEnabled(bool enabled) { SetFlag(jumpEnabled.value_, "jumpEnabled", enabled); }
 
 void GameState::GameOver() {
   if (analytics_) analytics_->GameOver();
@@ -127,27 +115,24 @@ void GameState::HideObjects() {
 }
 
 void GameState::Restart() {
+  if (!progress_) progress_ = Require<GameProgress>(Where::Scene);
   engine().RequestSceneReload();
   engine().SetTimeScale(FirstTimeScale());
 }
 
 void GameState::CompleteTutorial(bool skipped) {
   if (analytics_) analytics_->GameStarted(skipped);
-  if (auto* spawner = scene().FindObjectOfType<NpcSpawner>()) {
-    // Copy: destroying marks children, and the list must not change under the loop.
-    const std::vector<engine::GameObject*> creatures = spawner->gameObject().children();
-    for (auto* child : creatures) scene().Destroy(*child);
-  }
+  if (spawner_) spawner_->ClearCreatures();
   HideObjects();
   numLives_ = maxLives_;
   timesEaten_ = timesJumped_ = timesDoubleJumped_ = timesFlew_ = 0;
-  Raise(lifeChangedDelegates, "numLives", numLives_);
+  Raise(lifeChangedDelegates_, "numLives", numLives_);
   SetFlag(tutorialComplete_, "tutorialComplete", true);
-  jumpEnabled = true;
-  Raise(timesEatenDelegates, "timesEaten", 0);
-  Raise(timesJumpedDelegates, "timesJumped", 0);
-  Raise(timesDoubleJumpedDelegates, "timesDoubleJumped", 0);
-  Raise(timesFlewDelegates, "timesFlew", 0);
+  SetFlag(jumpEnabled.value_, "jumpEnabled", true);
+  Raise(timesEatenDelegates_, "timesEaten", 0);
+  Raise(timesJumpedDelegates_, "timesJumped", 0);
+  Raise(timesDoubleJumpedDelegates_, "timesDoubleJumped", 0);
+  Raise(timesFlewDelegates_, "timesFlew", 0);
 }
 
 }  // namespace game

@@ -5,7 +5,7 @@
 
 namespace game {
 
-void CollisionManager::Start() { player_ = engine::MakeRef(GetComponent<Player>()); }
+void CollisionManager::Start() { player_ = Require<Player>(); }
 
 void CollisionManager::ContactBegan(engine::GameObject& other) {
   Npc* npc = other.GetComponent<Npc>();

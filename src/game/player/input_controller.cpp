@@ -6,8 +6,8 @@
 namespace game {
 
 void InputController::Start() {
-  gameState_ = scene().FindObjectOfType<GameState>();
-  jumpController_ = GetComponent<JumpController>();
+  gameState_ = Require<GameState>(Where::Scene);
+  jumpController_ = Require<JumpController>();
   previousTouches_ = FingerSet();
   currentTouches_ = FingerSet();
   // Room for more fingers than a screen takes, so scans never allocate.

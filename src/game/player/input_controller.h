@@ -39,8 +39,8 @@ class InputController : public engine::Component {
   bool HasNewTouch();
 
  private:
-  GameState* gameState_ = nullptr;
-  JumpController* jumpController_ = nullptr;
+  engine::Ref<GameState> gameState_;
+  engine::Ref<JumpController> jumpController_;
   // Two sets swapped after every scan, so the per-frame step allocates nothing
   // once they have grown to the number of fingers in use.
   FingerSet previousTouches_;

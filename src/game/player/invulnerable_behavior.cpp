@@ -7,10 +7,10 @@
 namespace game {
 
 void InvulnerableBehavior::Start() {
-  downward = true;
-  invulnerableTimeRemaining = 0;
-  alphaTimeRemaining = downwardTime;
-  gameState_ = engine::MakeRef(scene().FindObjectOfType<GameState>());
+  downward_ = true;
+  invulnerableTimeRemaining_ = 0;
+  alphaTimeRemaining_ = downwardTime;
+  gameState_ = Require<GameState>(Where::Scene);
   std::vector<engine::SpriteRenderer*> found;
   gameObject().GetComponentsInChildren(found);
   parts_.clear();
@@ -18,11 +18,11 @@ void InvulnerableBehavior::Start() {
 }
 
 void InvulnerableBehavior::BecomeInvulnerable() {
-  if (invulnerableTimeRemaining <= 0) {
-    downward = true;
-    alphaTimeRemaining = downwardTime;
+  if (invulnerableTimeRemaining_ <= 0) {
+    downward_ = true;
+    alphaTimeRemaining_ = downwardTime;
   }
-  invulnerableTimeRemaining = invulnerableTime;
+  invulnerableTimeRemaining_ = invulnerableTime;
 }
 
 void InvulnerableBehavior::AfterUpdate() {
@@ -30,23 +30,23 @@ void InvulnerableBehavior::AfterUpdate() {
     SetAlpha(1.0f);
     return;
   }
-  if (invulnerableTimeRemaining <= 0) return;
+  if (invulnerableTimeRemaining_ <= 0) return;
   const float dt = time().deltaTime;
-  invulnerableTimeRemaining -= dt;
-  if (invulnerableTimeRemaining <= 0) {
+  invulnerableTimeRemaining_ -= dt;
+  if (invulnerableTimeRemaining_ <= 0) {
     SetAlpha(1.0f);
     return;
   }
-  alphaTimeRemaining -= dt;
+  alphaTimeRemaining_ -= dt;
   float alpha;
-  if (alphaTimeRemaining <= 0) {
-    alpha = downward ? downAlpha : upAlpha;
-    downward = !downward;
-    alphaTimeRemaining = downward ? downwardTime : upwardTime;
+  if (alphaTimeRemaining_ <= 0) {
+    alpha = downward_ ? downAlpha : upAlpha;
+    downward_ = !downward_;
+    alphaTimeRemaining_ = downward_ ? downwardTime : upwardTime;
   } else {
-    const float t = std::clamp(alphaTimeRemaining / (downward ? downwardTime : upwardTime), 0.0f, 1.0f);
-    const float start = downward ? upAlpha : downAlpha;
-    const float end = downward ? downAlpha : upAlpha;
+    const float t = std::clamp(alphaTimeRemaining_ / (downward_ ? downwardTime : upwardTime), 0.0f, 1.0f);
+    const float start = downward_ ? upAlpha : downAlpha;
+    const float end = downward_ ? downAlpha : upAlpha;
     alpha = end * (1 - t) + start * t;
   }
   SetAlpha(alpha);

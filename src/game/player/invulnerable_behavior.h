@@ -13,13 +13,10 @@ class InvulnerableBehavior : public engine::Component {
  public:
   // Seconds of scaled game time, and alphas from 0 to 1.
   float invulnerableTime = 2.0f;
-  float invulnerableTimeRemaining = 0;
   float downwardTime = 0.25f;
   float upwardTime = 0.25f;
   float upAlpha = 1.0f;
   float downAlpha = 0.25f;
-  bool downward = true;
-  float alphaTimeRemaining = 0.25f;
   float animationAlphaThreshold = 0.9f;  // parts fainter than this are hidden ones: left alone
 
   void VisitSettings(engine::SettingsVisitor& v) override {
@@ -34,8 +31,10 @@ class InvulnerableBehavior : public engine::Component {
   // After every per-frame step, so after the animation has set the parts' colours.
   void AfterUpdate() override;
 
-  bool IsInvulnerable() const { return invulnerableTimeRemaining > 0; }
+  bool IsInvulnerable() const { return invulnerableTimeRemaining_ > 0; }
   void BecomeInvulnerable();
+  // Seconds of scaled time left invulnerable; 0 or less when not.
+  float invulnerableTimeRemaining() const { return invulnerableTimeRemaining_; }
 
  private:
   void SetAlpha(float alpha);
@@ -52,6 +51,9 @@ class InvulnerableBehavior : public engine::Component {
 
   engine::Ref<GameState> gameState_;
   std::vector<Part> parts_;
+  float invulnerableTimeRemaining_ = 0;
+  bool downward_ = true;           // the blink is fading towards downAlpha
+  float alphaTimeRemaining_ = 0.25f;  // of the current fade
 };
 
 }  // namespace game

@@ -17,13 +17,13 @@ void JumpController::VisitSettings(engine::SettingsVisitor& v) {
 }
 
 void JumpController::Start() {
-  verticalSpeed = 0;
-  hoverTimeRemaining = 0;
+  verticalSpeed_ = 0;
+  hoverTimeRemaining_ = 0;
   phase_ = JumpPhase::Idle;
-  hasNextJumpSettings = false;
-  gameState_ = scene().FindObjectOfType<GameState>();
-  audioSource_ = GetComponent<engine::AudioSource>();
-  animator_ = GetComponent<IPlayerAnimator>();
+  hasNextJumpSettings_ = false;
+  gameState_ = Require<GameState>(Where::Scene);
+  animator_ = Require<IPlayerAnimator>();
+  audioSource_ = Find<engine::AudioSource>();
   squeezeDetector_ = Find<IJumpFeedback>(Where::Scene);
   if (squeezeDetector_) squeezeDetector_->Initialize();
 }
@@ -35,8 +35,8 @@ void JumpController::MergeJumpSettings(JumpSettings& target, const JumpSettings&
 }
 
 void JumpController::SetNextJumpSettings(JumpSettingsRef settings) {
-  nextJumpSettings = std::move(settings);
-  hasNextJumpSettings = true;
+  nextJumpSettings_ = std::move(settings);
+  hasNextJumpSettings_ = true;
 }
 
 void JumpController::PlaySound(const engine::Asset<engine::SoundClip>& clip) {
@@ -63,11 +63,12 @@ void JumpController::SetPhase(JumpPhase next, float y) {
 }
 
 void JumpController::DoJump() {
+  if (!Started()) return;
   const float y = gameObject().Position().y;
   if (phase_ == JumpPhase::Idle) {
     gameState_->IncrementTimesJumped();
     SetPhase(JumpPhase::Up, y);
-    verticalSpeed = jumpSettings->jumpSpeed;
+    verticalSpeed_ = jumpSettings->jumpSpeed;
     animator_->StartJump();
     PlaySound(jumpSound);
     if (squeezeDetector_) squeezeDetector_->StartJump();
@@ -79,7 +80,7 @@ void JumpController::DoJump() {
     }
     SetPhase(JumpPhase::Up, y);
     doubleJumped_ = true;
-    verticalSpeed = jumpSettings->jumpSpeed;
+    verticalSpeed_ = jumpSettings->jumpSpeed;
     animator_->StartDoubleJump();
     PlaySound(doubleJumpSound);
     if (squeezeDetector_) squeezeDetector_->StartDoubleJump();
@@ -87,8 +88,8 @@ void JumpController::DoJump() {
     gameState_->IncrementTimesFlew();
     SetPhase(JumpPhase::Hover, y);
     hovered_ = true;
-    verticalSpeed = 0;
-    hoverTimeRemaining = jumpSettings->hoverTime;
+    verticalSpeed_ = 0;
+    hoverTimeRemaining_ = jumpSettings->hoverTime;
     animator_->StartFly();
     PlaySound(hoverSound);
     if (squeezeDetector_) squeezeDetector_->StartFly();
@@ -97,35 +98,35 @@ void JumpController::DoJump() {
 
 void JumpController::Update() {
   const float dt = time().deltaTime;
-  if (phase_ == JumpPhase::Idle && hasNextJumpSettings) {
-    MergeJumpSettings(*jumpSettings, *nextJumpSettings);
-    hasNextJumpSettings = false;
+  if (phase_ == JumpPhase::Idle && hasNextJumpSettings_) {
+    MergeJumpSettings(*jumpSettings, *nextJumpSettings_);
+    hasNextJumpSettings_ = false;
   }
   engine::Vec3 p = gameObject().Position();
   switch (phase_) {
     case JumpPhase::Up:
-      p.y += verticalSpeed * dt;
-      verticalSpeed += gravity * dt;
-      if (verticalSpeed <= 0) {
+      p.y += verticalSpeed_ * dt;
+      verticalSpeed_ += gravity * dt;
+      if (verticalSpeed_ <= 0) {
         SetPhase(JumpPhase::Down, p.y);
-        verticalSpeed = 0;
+        verticalSpeed_ = 0;
         animator_->StartFall();
       }
       break;
     case JumpPhase::Hover:
-      hoverTimeRemaining -= dt;
-      if (hoverTimeRemaining <= 0) {
+      hoverTimeRemaining_ -= dt;
+      if (hoverTimeRemaining_ <= 0) {
         SetPhase(JumpPhase::Down, p.y);
         animator_->StartFall();
       }
       break;
     case JumpPhase::Down:
-      p.y += verticalSpeed * dt;
-      verticalSpeed += gravity * dt;
+      p.y += verticalSpeed_ * dt;
+      verticalSpeed_ += gravity * dt;
       if (p.y < minY) {
         p.y = minY;
         SetPhase(JumpPhase::Idle, p.y);
-        verticalSpeed = 0;
+        verticalSpeed_ = 0;
         animator_->StartLand();
         doubleJumped_ = false;
         hovered_ = false;

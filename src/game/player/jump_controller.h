@@ -26,38 +26,45 @@ enum class JumpPhase : std::int32_t { Idle = 0, Up = 1, Hover = 2, Down = 3 };
 class JumpController : public engine::Component {
  public:
   JumpSettingsRef jumpSettings = std::make_shared<JumpSettings>();
-  JumpSettingsRef nextJumpSettings;
-  bool hasNextJumpSettings = false;
   float gravity = -9.81f;
   float minY = -3.0f;
   engine::Asset<engine::SoundClip> jumpSound;
   engine::Asset<engine::SoundClip> doubleJumpSound;
   engine::Asset<engine::SoundClip> hoverSound;
   engine::Ref<engine::ParticleEffect> doubleJumpPoof;
-  float verticalSpeed = 0;
-  float hoverTimeRemaining = 0;
 
   void VisitSettings(engine::SettingsVisitor& v) override;
   void Start() override;
   void Update() override;
 
+  // Does nothing while the controller is not running (before its start, or after a
+  // start that failed), so callers need no check of their own.
   void DoJump();
+  // Merged into jumpSettings at the next frame on the ground.
   void SetNextJumpSettings(JumpSettingsRef settings);
   static void MergeJumpSettings(JumpSettings& target, const JumpSettings& source);
 
   JumpPhase phase() const { return phase_; }
   bool doubleJumped() const { return doubleJumped_; }
   bool hovered() const { return hovered_; }
+  float verticalSpeed() const { return verticalSpeed_; }  // world units per second, up
+  float hoverTimeRemaining() const { return hoverTimeRemaining_; }
+  bool hasNextJumpSettings() const { return hasNextJumpSettings_; }
+  const JumpSettingsRef& nextJumpSettings() const { return nextJumpSettings_; }
 
  private:
   void PlaySound(const engine::Asset<engine::SoundClip>& clip);
   // The one place the phase changes; traced with the height it changes at.
   void SetPhase(JumpPhase next, float y);
 
-  GameState* gameState_ = nullptr;
-  engine::AudioSource* audioSource_ = nullptr;
-  IPlayerAnimator* animator_ = nullptr;
+  engine::Ref<GameState> gameState_;
+  engine::Ref<IPlayerAnimator> animator_;
+  engine::Ref<engine::AudioSource> audioSource_;
   engine::Ref<IJumpFeedback> squeezeDetector_;
+  JumpSettingsRef nextJumpSettings_;
+  bool hasNextJumpSettings_ = false;
+  float verticalSpeed_ = 0;
+  float hoverTimeRemaining_ = 0;
   JumpPhase phase_ = JumpPhase::Idle;
   bool doubleJumped_ = false;
   bool hovered_ = false;

@@ -11,20 +11,21 @@
 namespace game {
 
 void Player::Start() {
-  gameState_ = engine::MakeRef(scene().FindObjectOfType<GameState>());
-  animator_ = GetComponent<IPlayerAnimator>();
-  invulnerability_ = engine::MakeRef(GetComponent<InvulnerableBehavior>());
-  jumpController_ = engine::MakeRef(GetComponent<JumpController>());
-  jumpTable_ = engine::MakeRef(GetComponent<CombinationsToJumps>());
+  gameState_ = Require<GameState>(Where::Scene);
+  invulnerability_ = Require<InvulnerableBehavior>();
+  // The jump controller reports a missing animator; the rules play on without the look.
+  animator_ = Find<IPlayerAnimator>();
+  jumpController_ = Find<JumpController>();
+  jumpTable_ = Find<CombinationsToJumps>();
   squeezeDetector_ = Find<IJumpFeedback>(Where::Scene);
-  audioSource_ = engine::MakeRef(GetComponent<engine::AudioSource>());
+  audioSource_ = Find<engine::AudioSource>();
   // The start look jumps as the same look eaten would: the table decides (merged on the first frame on the ground).
   if (jumpController_ && jumpTable_) jumpController_->SetNextJumpSettings(jumpTable_->GetJumpSettings(combinationType));
   if (animator_) animator_->SetCombination(combinationType);
 }
 
 void Player::EatNpc(Npc& npc) {
-  if (gameState_->paused() || gameState_->gameOver()) return;
+  if (!Started() || gameState_->paused() || gameState_->gameOver()) return;
   gameState_->IncrementTimesEaten();
   npc.BeEaten();
   const CombinationType look = npc.combinationType;
@@ -41,7 +42,7 @@ void Player::EatNpc(Npc& npc) {
 }
 
 void Player::CannotEatNpc(Npc& npc) {
-  if (gameState_->paused() || gameState_->gameOver() || invulnerability_->IsInvulnerable()) return;
+  if (!Started() || gameState_->paused() || gameState_->gameOver() || invulnerability_->IsInvulnerable()) return;
   if (audioSource_) {
     audioSource_->Stop();
     audioSource_->clip = painSound;

@@ -5,6 +5,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/engine.h"
 #include "game/creatures/combination_type.h"
+#include "game/creatures/i_player_look.h"
 
 namespace game {
 
@@ -16,7 +17,7 @@ class JumpController;
 class Npc;
 class IJumpFeedback;
 
-class Player : public engine::Component {
+class Player : public engine::Component, public IPlayerLook {
  public:
   CombinationType combinationType;  // the start look, later the last eaten one
   engine::Asset<engine::SoundClip> painSound;
@@ -27,12 +28,16 @@ class Player : public engine::Component {
   }
   void Start() override;
 
+  const CombinationType& CurrentLook() const override { return combinationType; }
+
+  // Both do nothing while the rules are not running (a start that failed), as the contact
+  // router may still hand them creatures.
   void EatNpc(Npc& npc);
   void CannotEatNpc(Npc& npc);
 
  private:
   engine::Ref<GameState> gameState_;
-  IPlayerAnimator* animator_ = nullptr;
+  engine::Ref<IPlayerAnimator> animator_;
   engine::Ref<InvulnerableBehavior> invulnerability_;
   engine::Ref<JumpController> jumpController_;
   engine::Ref<CombinationsToJumps> jumpTable_;

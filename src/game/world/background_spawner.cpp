@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/flow/game_state.h"
+#include "game/world/i_play_state.h"
 #include "game/world/game_util.h"
 
 namespace game {
@@ -28,7 +28,7 @@ float BackgroundSpawner::ScaleAt(float y) const {
 }
 
 void BackgroundSpawner::Start() {
-  gameState_ = Require<GameState>(Where::Scene);
+  gameState_ = Require<IPlayState>(Where::Scene);
   CheckTemplates();
   spawned_.clear();
   spawned_.reserve(static_cast<std::size_t>(std::max(InitialCount(), 0)) + 16);

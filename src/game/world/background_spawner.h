@@ -15,7 +15,7 @@
 
 namespace game {
 
-class GameState;
+class IPlayState;
 
 class BackgroundSpawner : public engine::Component {
  public:
@@ -26,7 +26,7 @@ class BackgroundSpawner : public engine::Component {
   float xSpawn = 0;
   float xDeath = 0;
 
-  // Reports a missing template or GameState once, here; the spawner then does nothing.
+  // Reports a missing template or play state once, here; the spawner then does nothing.
   void Start() override;
   void Update() override;
 
@@ -55,7 +55,7 @@ class BackgroundSpawner : public engine::Component {
 
   std::vector<engine::Ref<engine::GameObject>> spawned_;
   float spawnTimer_ = 0;
-  engine::Ref<GameState> gameState_;
+  engine::Ref<IPlayState> gameState_;
 };
 
 }  // namespace game

@@ -4,15 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/split_mix.h"
+
 namespace game {
 namespace {
-
-std::uint64_t SplitMix64(std::uint64_t& x) {
-  std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
 
 std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
@@ -34,7 +29,7 @@ SeededRandom& SeededRandom::shared() {
 
 void SeededRandom::Reseed(std::int32_t seed) {
   std::uint64_t x = static_cast<std::uint32_t>(seed);
-  for (auto& s : state_) s = SplitMix64(x);
+  for (auto& s : state_) s = engine::SplitMix64(x);
 }
 
 std::uint64_t SeededRandom::Next() {

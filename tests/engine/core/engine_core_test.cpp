@@ -338,4 +338,32 @@ TEST(CallbackListTest, ASubscriptionReleasesItselfWhenDestroyed) {
   s.Release();
 }
 
+// Through a sink others subscribe; only the list's owner can invoke.
+template <typename S>
+concept Invocable = requires(S& sink) { sink.Invoke(1.0); };
+static_assert(!Invocable<engine::CallbackList<double>::Sink>);
+static_assert(Invocable<engine::CallbackList<double>>);
+
+struct SleepListener : Component {
+  std::vector<double> heard;
+  engine::CallbackList<double>::Subscription subscription;
+};
+
+TEST_F(EngineTest, SleepListenersHearHowLongAndADestroyedOneIsNotCalled) {
+  auto& kept = eng.scene().CreateObject("kept").AddComponent<SleepListener>();
+  auto& gone = eng.scene().CreateObject("gone").AddComponent<SleepListener>();
+  kept.subscription = eng.sleptDelegates.Subscribe(kept, [&](double s) { kept.heard.push_back(s); });
+  gone.subscription = eng.sleptDelegates.Subscribe(gone, [&](double s) { gone.heard.push_back(s); });
+  std::vector<double> plain;
+  auto test = eng.sleptDelegates.Subscribe([&](double s) { plain.push_back(s); });
+
+  eng.Sleep(0.001);
+  eng.scene().Destroy(gone.gameObject());  // marked: its entry is skipped before the sweep
+  eng.Sleep(0.002);
+  eng.Sleep(0);  // no sleep, nothing heard
+  EXPECT_THAT(kept.heard, ::testing::ElementsAre(0.001, 0.002));
+  EXPECT_THAT(gone.heard, ::testing::ElementsAre(0.001));
+  EXPECT_THAT(plain, ::testing::ElementsAre(0.001, 0.002));
+}
+
 }  // namespace

@@ -64,6 +64,24 @@ TEST(NpcSpawnerTest, SpawnsWhenTheTimerFirstReachesZeroAndRestartsItWhole) {
   EXPECT_EQ(s.f.CountTrace("spawn"), 4);
 }
 
+TEST(NpcSpawnerTest, TheRunReplacesTheMixAndClearsTheCreaturesThroughItsInterface) {
+  CreatureScene s(0.5);
+  const auto other = CreatureTemplate("Imp", kRoundAngelRed);
+  s.f.Begin();
+  s.spawner->Spawn(*s.creature);
+  ICreatureSpawner& run = *s.spawner;
+  run.ReplaceCreatureOptions({{engine::Asset<engine::Template>{other->path(), other}, 1}});
+  ASSERT_EQ(s.spawner->npcOptions.size(), 1u);
+
+  run.ClearCreatures();
+  EXPECT_TRUE(s.Creatures().empty());
+  s.f.state->CompleteTutorial(true);
+  s.f.Step(3);  // the first timed spawn comes after 1 s
+  const auto made = s.Creatures();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->GetComponent<Npc>()->combinationType, kRoundAngelRed) << "picked from the new mix";
+}
+
 TEST(NpcSpawnerTest, PauseFreezesWalkingAndTheTimerUntilItEnds) {
   CreatureScene s(0.1);
   s.f.Begin();
@@ -76,17 +94,17 @@ TEST(NpcSpawnerTest, PauseFreezesWalkingAndTheTimerUntilItEnds) {
 
   s.f.state->Pause(true);
   const float x = creature.Position().x;
-  const float timer = s.spawner->spawnTimer;
+  const float timer = s.spawner->spawnTimer();
   s.f.Step(60);
   EXPECT_EQ(creature.Position().x, x);
-  EXPECT_EQ(s.spawner->spawnTimer, timer);
+  EXPECT_EQ(s.spawner->spawnTimer(), timer);
   EXPECT_EQ(skeleton->CurrentAnimationName(), "Idle");
   EXPECT_EQ(s.Creatures().size(), 1u);
 
   s.f.state->Pause(false);
   s.f.Step();
   EXPECT_NEAR(creature.Position().x, x - 0.1f, 1e-5);
-  EXPECT_NEAR(s.spawner->spawnTimer, timer - 0.1f, 1e-5);
+  EXPECT_NEAR(s.spawner->spawnTimer(), timer - 0.1f, 1e-5);
   EXPECT_EQ(skeleton->CurrentAnimationName(), "Walk");
 }
 

@@ -118,4 +118,60 @@ TEST(GameStateWake, WakeTakesTheTimeScaleOfTheFirstProgressState) {
   EXPECT_FLOAT_EQ(f.eng->TimeScale(), 0.8f);
 }
 
+// A component that hears the lives through a subscription tied to itself.
+struct LivesListener : engine::Component {
+  std::vector<int> heard;
+  std::function<void(int)> also;
+  game::CountSubscription subscription;
+  void Listen(game::GameState& state) {
+    subscription = state.SubscribeLifeChanged(*this, [this](int v) {
+      heard.push_back(v);
+      if (also) also(v);
+    });
+  }
+};
+
+TEST(GameStateEvents, AListenerDestroyedByAnEarlierOneIsNotCalled) {
+  GameFixture f;
+  f.Begin();
+  auto& first = f.eng->scene().CreateObject("first").AddComponent<LivesListener>();
+  auto& second = f.eng->scene().CreateObject("second").AddComponent<LivesListener>();
+  auto& third = f.eng->scene().CreateObject("third").AddComponent<LivesListener>();
+  first.Listen(*f.state);
+  second.Listen(*f.state);
+  third.Listen(*f.state);
+  first.also = [&](int) { f.eng->scene().Destroy(second.gameObject()); };
+
+  f.state->LoseLife();
+  EXPECT_EQ(first.heard, std::vector<int>{4});
+  EXPECT_TRUE(second.heard.empty()) << "destroyed during the event, so never called";
+  EXPECT_EQ(third.heard, std::vector<int>{4});
+  first.also = nullptr;
+
+  // Swept away, its subscription released with it: later events go to the others only.
+  f.Step();
+  f.state->LoseLife();
+  EXPECT_EQ(first.heard, (std::vector<int>{4, 3}));
+  EXPECT_EQ(third.heard, (std::vector<int>{4, 3}));
+
+  f.state->UnsubscribeLifeChanged(third.subscription);
+  f.state->LoseLife();
+  EXPECT_EQ(third.heard, (std::vector<int>{4, 3}));
+}
+
+TEST(GameStateFlags, JumpEnabledChangesAreTracedWhenTheyHappen) {
+  GameFixture f;
+  f.Begin();
+  EXPECT_FALSE(f.state->jumpEnabled);
+  f.state->SetJumpEnabled(true);
+  EXPECT_TRUE(f.state->jumpEnabled);
+  EXPECT_EQ(f.CountTrace("flag", "jumpEnabled"), 1) << "traced at once, not at the end of the frame";
+  f.state->SetJumpEnabled(true);
+  EXPECT_EQ(f.CountTrace("flag", "jumpEnabled"), 1) << "no change, no record";
+  f.state->SetJumpEnabled(false);
+  ASSERT_EQ(f.CountTrace("flag", "jumpEnabled"), 2);
+  EXPECT_EQ(f.trace.back().value, 0);
+  EXPECT_EQ(f.trace.back().frame, f.eng->time().frameCount);
+}
+
 }  // namespace

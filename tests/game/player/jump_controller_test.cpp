@@ -36,7 +36,7 @@ TEST_F(JumpTest, AJumpRisesTurnsAtTheTopAndLandsExactlyOnTheGround) {
   f.Begin();
   f.jump->DoJump();
   EXPECT_EQ(f.jump->phase(), JumpPhase::Up);
-  EXPECT_FLOAT_EQ(f.jump->verticalSpeed, 5);
+  EXPECT_FLOAT_EQ(f.jump->verticalSpeed(), 5);
   EXPECT_EQ(f.state->timesJumped(), 1);
 
   float lastY = Y();
@@ -44,7 +44,7 @@ TEST_F(JumpTest, AJumpRisesTurnsAtTheTopAndLandsExactlyOnTheGround) {
   while (f.jump->phase() == JumpPhase::Up) {
     f.Step();
     if (f.jump->phase() == JumpPhase::Up) {
-      EXPECT_GT(f.jump->verticalSpeed, 0);
+      EXPECT_GT(f.jump->verticalSpeed(), 0);
       EXPECT_GT(Y(), lastY);
       lastY = Y();
       ++rising;
@@ -53,7 +53,7 @@ TEST_F(JumpTest, AJumpRisesTurnsAtTheTopAndLandsExactlyOnTheGround) {
   // v = 5 - 9.81 t reaches 0 after 0.51 s: frame 31 turns.
   EXPECT_EQ(rising, 30);
   EXPECT_EQ(f.jump->phase(), JumpPhase::Down);
-  EXPECT_FLOAT_EQ(f.jump->verticalSpeed, 0);
+  EXPECT_FLOAT_EQ(f.jump->verticalSpeed(), 0);
   EXPECT_NEAR(StepUntilLanded(), 31, 1);  // the fall mirrors the rise
   EXPECT_FLOAT_EQ(Y(), -3.0f);
   EXPECT_EQ(f.animator->Count("StartLand"), 1);
@@ -99,10 +99,10 @@ TEST_F(JumpTest, AHoverHoldsTheHeightForItsScaledTimeThenFallsFromRest) {
   f.jump->DoJump();
   f.Step(5);
   f.jump->DoJump();  // double jump: speed back to 7
-  EXPECT_FLOAT_EQ(f.jump->verticalSpeed, 7);
+  EXPECT_FLOAT_EQ(f.jump->verticalSpeed(), 7);
   f.Step(3);
   f.jump->DoJump();  // hover
-  EXPECT_FLOAT_EQ(f.jump->verticalSpeed, 0);
+  EXPECT_FLOAT_EQ(f.jump->verticalSpeed(), 0);
   const float height = Y();
   // 1.5 s at 1/60: the 90th frame ends the hover (float sums may need one more).
   int frames = 0;
@@ -112,14 +112,14 @@ TEST_F(JumpTest, AHoverHoldsTheHeightForItsScaledTimeThenFallsFromRest) {
     EXPECT_FLOAT_EQ(Y(), height);
   }
   EXPECT_NEAR(frames, 90, 1);
-  EXPECT_FLOAT_EQ(f.jump->verticalSpeed, 0);
+  EXPECT_FLOAT_EQ(f.jump->verticalSpeed(), 0);
   f.jump->DoJump();  // nothing left to do in the air
   EXPECT_EQ(f.jump->phase(), JumpPhase::Down);
   f.Step();  // from rest: the first frame of the fall does not move
   EXPECT_FLOAT_EQ(Y(), height);
   f.Step();
   EXPECT_LT(Y(), height);
-  EXPECT_NEAR(f.jump->verticalSpeed, -2 * 9.81f * kDt, 1e-5);
+  EXPECT_NEAR(f.jump->verticalSpeed(), -2 * 9.81f * kDt, 1e-5);
 }
 
 TEST_F(JumpTest, TheTimeScaleSpeedsTheHoverUp) {
@@ -145,12 +145,12 @@ TEST_F(JumpTest, NextSettingsWaitForTheGround) {
   EXPECT_FLOAT_EQ(f.jump->jumpSettings->jumpSpeed, 5);  // the current jump is unchanged
   StepUntilLanded();
   f.Step();  // first frame in Idle merges
-  EXPECT_FALSE(f.jump->hasNextJumpSettings);
+  EXPECT_FALSE(f.jump->hasNextJumpSettings());
   EXPECT_FLOAT_EQ(f.jump->jumpSettings->jumpSpeed, 9);
   EXPECT_FLOAT_EQ(f.jump->jumpSettings->hoverTime, 0.5f);
   EXPECT_EQ(f.jump->jumpSettings->jumpType, JumpType::Single);  // Unknown leaves it
   f.jump->DoJump();
-  EXPECT_FLOAT_EQ(f.jump->verticalSpeed, 9);
+  EXPECT_FLOAT_EQ(f.jump->verticalSpeed(), 9);
 }
 
 TEST(JumpMerge, UnsetFieldsKeepTheTarget) {

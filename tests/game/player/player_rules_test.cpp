@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/physics/trigger_area.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/creatures/npc.h"
+#include "game/creatures/walk_behavior.h"
+#include "game/player/input_controller.h"
 #include "game/player/collision_manager.h"
 #include "game/player/combinations_to_jumps.h"
 #include "game/player/invulnerable_behavior.h"
@@ -91,9 +95,9 @@ TEST(PlayerRulesTest, EatingTakesTheLookAndSetsTheNextJump) {
   ASSERT_GE(s.f.animator->calls.size(), 2u);
   EXPECT_EQ(s.f.animator->calls[s.f.animator->calls.size() - 2], "StartEat");
   EXPECT_EQ(s.f.animator->calls.back(), "SetNextCombination");
-  ASSERT_TRUE(s.f.jump->hasNextJumpSettings);
-  EXPECT_EQ(s.f.jump->nextJumpSettings->jumpSpeed, 7);
-  EXPECT_EQ(s.f.jump->nextJumpSettings->jumpType, JumpType::Double);
+  ASSERT_TRUE(s.f.jump->hasNextJumpSettings());
+  EXPECT_EQ(s.f.jump->nextJumpSettings()->jumpSpeed, 7);
+  EXPECT_EQ(s.f.jump->nextJumpSettings()->jumpType, JumpType::Double);
   EXPECT_EQ(s.f.CountTrace("eaten"), 1);
 
   // Leaving and touching it again while its poof plays neither counts it twice nor hurts.
@@ -111,7 +115,7 @@ TEST(PlayerRulesTest, EatingTakesTheLookAndSetsTheNextJump) {
 TEST(PlayerRulesTest, TheStartLookJumpsByTheTableLikeAnEatenOne) {
   const CombinationType start{EarType::Round, WingType::None, ColorType::Red};  // matches no row
   RulesScene s(start);  // its first frame has run
-  EXPECT_FALSE(s.f.jump->hasNextJumpSettings);
+  EXPECT_FALSE(s.f.jump->hasNextJumpSettings());
   const JumpSettingsRef eaten = s.table->GetJumpSettings(start);
   EXPECT_EQ(s.f.jump->jumpSettings->jumpSpeed, eaten->jumpSpeed);
   EXPECT_EQ(s.f.jump->jumpSettings->hoverTime, eaten->hoverTime);
@@ -134,12 +138,12 @@ TEST(PlayerRulesTest, AHitCostsALifeAndAHitWhileInvulnerableDoesNothing) {
   EXPECT_EQ(s.f.CountTrace("hurt"), 1);
 
   s.f.Step(8);
-  const float remaining = s.invulnerable->invulnerableTimeRemaining;
+  const float remaining = s.invulnerable->invulnerableTimeRemaining();
   s.Meet(kRoundAngelGreen);
   s.f.Step();
   EXPECT_EQ(s.f.state->numLives(), 4);
   EXPECT_EQ(s.f.CountTrace("hurt"), 1);
-  EXPECT_FLOAT_EQ(s.invulnerable->invulnerableTimeRemaining, remaining - 1.0f / 16) << "no timer reset";
+  EXPECT_FLOAT_EQ(s.invulnerable->invulnerableTimeRemaining(), remaining - 1.0f / 16) << "no timer reset";
 }
 
 TEST(PlayerRulesTest, TheHitAfterTheLastLifeEndsTheGame) {
@@ -201,14 +205,64 @@ TEST(InvulnerableBehaviorTest, PauseShowsThePlayerOpaqueAndFreezesTheTime) {
   s.invulnerable->BecomeInvulnerable();
   s.f.Step(2);
   EXPECT_EQ(s.part->color.a, 0.625f);
-  const float remaining = s.invulnerable->invulnerableTimeRemaining;
+  const float remaining = s.invulnerable->invulnerableTimeRemaining();
   s.f.state->Pause(true);
   s.f.Step(20);
   EXPECT_EQ(s.part->color.a, 1.0f);
-  EXPECT_EQ(s.invulnerable->invulnerableTimeRemaining, remaining);
+  EXPECT_EQ(s.invulnerable->invulnerableTimeRemaining(), remaining);
   s.f.state->Pause(false);
   s.f.Step();
   EXPECT_EQ(s.part->color.a, 0.4375f) << "the fade goes on where it stood";
+}
+
+// A partner that a component cannot work without, left out of the scene: the component
+// says so once, by name, takes no steps, and the rest of the run goes on (here: a jump).
+TEST(PartnersTest, AMissingRequiredPartnerIsOneNamedErrorAndTheRunGoesOn) {
+  struct Case {
+    const char* message;
+    std::function<void(GameFixture&)> add;
+  };
+  const std::vector<Case> cases = {
+      {"Player needs an InvulnerableBehavior on its object", [](GameFixture& f) { f.player->AddComponent<Player>(); }},
+      {"CollisionManager needs a Player on its object",
+       [](GameFixture& f) { f.eng->scene().CreateObject("Router").AddComponent<CollisionManager>(); }},
+      {"InputController needs a JumpController on its object",
+       [](GameFixture& f) { f.eng->scene().CreateObject("Keys").AddComponent<InputController>(); }},
+      {"WalkBehavior needs a Npc on its object",
+       [](GameFixture& f) { f.eng->scene().CreateObject("Walker").AddComponent<WalkBehavior>(); }},
+  };
+  for (const Case& c : cases) {
+    GameFixture f(1.0 / 16);
+    c.add(f);
+    std::vector<std::string> lines;
+    engine::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    f.Begin();
+    f.state->CompleteTutorial(true);
+    f.jump->DoJump();
+    f.Step(20);
+    engine::SetLogSink({});
+    EXPECT_EQ(f.eng->ErrorCount(), 1) << c.message;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.message), 1) << c.message;
+    EXPECT_EQ(f.state->timesJumped(), 1) << c.message;
+  }
+}
+
+TEST(PartnersTest, RulesThatDidNotStartTakeNoCreatureFromTheRouter) {
+  GameFixture f(1.0 / 16);
+  engine::GameObject& p = *f.player;
+  p.AddComponent<Player>().combinationType = kLongBatRed;  // no InvulnerableBehavior
+  p.AddComponent<CollisionManager>();
+  p.AddComponent<engine::TriggerArea>();
+  f.Begin();
+  f.state->CompleteTutorial(true);
+  const auto bad = CreatureTemplate("Storm", kRoundAngelGreen);
+  const auto good = CreatureTemplate("Friend", kLongBirdBlue);
+  f.eng->scene().Instantiate(*bad, f.player->Position());
+  f.eng->scene().Instantiate(*good, f.player->Position());
+  f.Step(3);
+  EXPECT_EQ(f.eng->ErrorCount(), 1);
+  EXPECT_EQ(f.state->numLives(), f.state->maxLives()) << "no hurt";
+  EXPECT_EQ(f.state->timesEaten(), 0) << "no eat";
 }
 
 }  // namespace

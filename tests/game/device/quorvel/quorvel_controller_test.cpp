@@ -20,7 +20,7 @@ class Detector : public testing::Test {
  protected:
   void SetUp() override {
     f.Begin();
-    f.state->jumpEnabled = true;
+    f.state->SetJumpEnabled(true);
   }
   void FeedPair(int fsr1, int fsr2, int times) {
     for (int i = 0; i < times; ++i) {
@@ -98,7 +98,7 @@ TEST(DetectorFlags, TheGameFlagsDecideWhetherASqueezeJumpsButTheDetectorMovesAny
     SCOPED_TRACE(c.what);
     DeviceFixture g;
     g.Begin();
-    g.state->jumpEnabled = c.jumpEnabled;
+    g.state->SetJumpEnabled(c.jumpEnabled);
     if (c.paused) g.state->Pause(true);
     if (c.gameOver) g.state->GameOver();
     for (int i = 0; i < 5; ++i) {
@@ -125,7 +125,7 @@ TEST(DetectorSetUp, SamplesBeforeTheFirstInitializeAreDroppedWithoutHarm) {
 
   f.Step();  // the jump controller starts and initialises the detector
   ASSERT_TRUE(f.detector->Initialized());
-  f.state->jumpEnabled = true;
+  f.state->SetJumpEnabled(true);
   for (int i = 0; i < 5; ++i) f.adapter->OnDataReceived(bytes.data(), 20);
   EXPECT_EQ(f.state->timesJumped(), 1);
 }
@@ -192,7 +192,7 @@ TEST(DetectorSetUp, ThresholdsStoredAsJsonIntegersAreTakenAndTheDeviceJumpsEvery
   DeviceFixture f;
   std::ofstream(f.settingsPath) << R"({"releaseThreshold": 17500, "squeezeThreshold": 32500})";
   f.Begin();
-  f.state->jumpEnabled = true;
+  f.state->SetJumpEnabled(true);
   EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 17500);
   EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 32500);
   auto feed = [&](int level) {
@@ -251,7 +251,7 @@ TEST(DetectorSetUp, AWindowSettingBelowOneCountsAsOne) {
   DeviceFixture f;
   f.detector->timesToSum = 0;
   f.Begin();
-  f.state->jumpEnabled = true;
+  f.state->SetJumpEnabled(true);
   game::QuorvelData d;
   d.fsr1 = d.fsr2 = 36000;
   f.detector->OnSensorSample(d);
@@ -321,7 +321,7 @@ TEST(DetectorVibration, TheTimerStandsStillWhileTheDeviceIsNotReady) {
 TEST(DetectorPath, ASqueezeOfTheVirtualDeviceJumpsInsideTheCallThatDeliversTheSample) {
   DeviceFixture f;
   f.Begin();
-  f.state->jumpEnabled = true;
+  f.state->SetJumpEnabled(true);
   ASSERT_NO_FATAL_FAILURE(f.Connect());
   // Subscribed after the detector: sees each sample once the detector has dealt with it.
   bool jumpedWithinTheSample = false;

@@ -44,7 +44,7 @@ TEST_F(ShippedScene, ConnectsAtStartAndAHeldKeySqueezesTheVirtualDevice) {
   ASSERT_NE(adapter, nullptr);
   ASSERT_TRUE(StepUntil([&] { return adapter->IsQuorvelInitialized(); })) << adapter->GetErrorString();
   auto* state = eng->scene().FindObjectOfType<game::GameState>();
-  state->jumpEnabled = true;
+  state->SetJumpEnabled(true);
 
   auto* indicator = eng->scene().FindObjectOfType<game::DeviceIndicator>();
   ASSERT_NE(indicator, nullptr);
@@ -87,7 +87,7 @@ TEST_F(ShippedScene, ARestartKeepsTheFirstDetectorAndItsConnection) {
 
   // The new scene's jump controller set the detector up: a squeeze jumps the new player.
   auto* state = eng->scene().FindObjectOfType<game::GameState>();
-  state->jumpEnabled = true;
+  state->SetJumpEnabled(true);
   device().SetForce(42000, 42000);
   EXPECT_TRUE(StepUntil([&] { return state->timesJumped() == 1; }, 30));
   EXPECT_EQ(eng->ErrorCount(), 0);

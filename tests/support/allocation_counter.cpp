@@ -1,22 +1,23 @@
-// The counting global allocator of this test executable.
+// The counting global allocator of the test and benchmark executables that count.
+#include "support/allocation_counter.h"
+
 #include <cstdlib>
 #include <new>
 
-#include "support/allocation_counter.h"
-
 namespace testing_support {
-std::size_t& AllocationCount() {
-  static std::size_t n = 0;
+std::atomic<long>& AllocationCount() {
+  static std::atomic<long> n{0};
   return n;
 }
-bool& AllocationCounting() {
-  static bool on = false;
+std::atomic<bool>& AllocationCounting() {
+  static std::atomic<bool> on{false};
   return on;
 }
 }  // namespace testing_support
 
 void* operator new(std::size_t n) {
-  if (testing_support::AllocationCounting()) ++testing_support::AllocationCount();
+  if (testing_support::AllocationCounting().load(std::memory_order_relaxed))
+    testing_support::AllocationCount().fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
