@@ -66,10 +66,10 @@ std::string DeviceIndicator::StatusText() const {
       break;
     case QuorvelState::Failed:
       line += "failed";
-      if (!c->GetErrorString().empty()) {
-        // The link's reason, on a line of its own and kept to what fits beside the picture.
+      if (!c->FailureReason().empty()) {
+        // The reason, on a line of its own and kept to what fits beside the picture.
         constexpr std::size_t kMaxReason = 72;
-        const std::string& reason = c->GetErrorString();
+        const std::string& reason = c->FailureReason();
         line += "\n" + (reason.size() <= kMaxReason ? reason : reason.substr(0, kMaxReason - 3) + "...");
       }
       break;

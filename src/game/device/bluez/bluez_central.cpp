@@ -117,8 +117,16 @@ void BluezCentral::Call(const std::string& path, const char* interface, const ch
   auto handler = [this, generation, onReply = std::move(onReply)](sdbus::MethodReply& reply,
                                                                   const sdbus::Error* error) {
     if (generation != generation_ || !onReply) return;
-    engine::GuardedCall([&] { onReply(reply, error); }, [this](const char* problem) {
-      malformed_.Add(options_.now(), std::string("BlueZ: ignored a malformed reply: ") + problem, LogLine);
+    std::string problem;
+    if (engine::GuardedCall([&] { onReply(reply, error); }, [&](const char* p) { problem = p; })) return;
+    malformed_.Add(options_.now(), "BlueZ: ignored a malformed reply: " + problem, LogLine);
+    // A reply that cannot be read is an error reply to its caller: whoever waits on it
+    // hears the error, instead of nothing at all.
+    if (error) return;
+    const sdbus::Error unreadable("org.chomp.Error.MalformedReply", "unreadable reply from bluetoothd (" + problem + ")");
+    sdbus::MethodReply none;
+    engine::GuardedCall([&] { onReply(none, &unreadable); }, [&](const char* p) {
+      malformed_.Add(options_.now(), std::string("BlueZ: ignored a malformed reply: ") + p, LogLine);
     });
   };
   try {
@@ -245,7 +253,8 @@ void BluezCentral::RefreshObjects(DoneCallback onSuccess, ErrorCallback onError)
         status_ = "Bluetooth ready";
         engine::Log("BlueZ: using adapter " + LastSegment(adapterPath_));
         Safe("initialise", onSuccess);
-      });
+      },
+      options_.initializeTimeout);
 }
 
 std::string BluezCentral::CheckAdapter() {

@@ -41,6 +41,9 @@ class BluezCentral : public BleCentral {
     double servicesResolvedTimeout = 20;
     // D-Bus time limit of Connect (BlueZ gives up on its own after about as long).
     double connectTimeout = 40;
+    // D-Bus time limit of the question Initialize asks (its answer, either way, is the one
+    // callback Initialize promises).
+    double initializeTimeout = 8;
   };
 
   BluezCentral();

@@ -45,7 +45,8 @@ engine::Task BridgeBackend::Find(LinkSession& link, std::string deviceName, std:
   DeviceRecord record{};
   DrainBudget budget(kDevicesPerFrame, "Bridge device scan");
   co_await engine::NextFrame{};
-  for (;;) {
+  // An attempt that ended takes no more records: they would belong to the next one's scan.
+  while (link.Live()) {
     // Every device record of this frame, up to the budget; PROCESSING means nothing more
     // until the next frame.
     budget.Begin();
@@ -81,6 +82,7 @@ engine::Task BridgeBackend::Discover(LinkSession& link, ServicesMap wanted) {
     // One record per frame; after a record the loop always polls once more.
     while (scanning && (countdown > 0 || available)) {
       co_await engine::NextFrame{};
+      if (!link.Live()) co_return;
       countdown -= link.FrameSeconds();
       const PollStatus status = bridge_->PollService(record, false);
       available = status == PollStatus::AVAILABLE;
@@ -116,6 +118,7 @@ engine::Task BridgeBackend::Discover(LinkSession& link, ServicesMap wanted) {
     float countdown = link.timeToWaitPerScan();
     while (scanning && (countdown > 0 || available)) {
       co_await engine::NextFrame{};
+      if (!link.Live()) co_return;
       countdown -= link.FrameSeconds();
       const PollStatus status = bridge_->PollCharacteristic(record, false);
       available = status == PollStatus::AVAILABLE;
@@ -150,7 +153,8 @@ engine::Task BridgeBackend::Subscribe(LinkSession& link, std::string service, st
   DataRecord record{};
   DrainBudget budget(kNotificationsPerFrame, "Bridge notifications");
   co_await engine::NextFrame{};
-  for (;;) {
+  // Records of a newer attempt are not this task's to take.
+  while (link.Live()) {
     budget.Begin();
     while (budget.Take() && bridge_->PollData(record, false)) {
       if (record.size < 0 || static_cast<std::size_t>(record.size) > kMaxPayload) {
@@ -162,6 +166,10 @@ engine::Task BridgeBackend::Subscribe(LinkSession& link, std::string service, st
     if (link.state() != BluetoothState::Initialized) co_return;
     co_await engine::NextFrame{};
   }
+}
+
+void BridgeBackend::Abandon(LinkSession&, BluetoothState at) {
+  if (at == BluetoothState::ScanningDevices) bridge_->StopDeviceScan();
 }
 
 void BridgeBackend::Write(LinkSession& link, const std::string& service, const std::string& characteristic,

@@ -38,6 +38,8 @@ class BridgeBackend : public LinkBackend {
              std::span<const std::uint8_t> data) override;
   // The bridge has no call for it: the device is told by the connection's command.
   void Disconnect(LinkSession&) override {}
+  // A device scan left running would go on queueing records for nobody.
+  void Abandon(LinkSession&, BluetoothState at) override;
   void Release() override { bridge_->Quit(); }
   void Pump() override {
     if (beforePump_) beforePump_();

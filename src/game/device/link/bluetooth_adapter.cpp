@@ -9,22 +9,31 @@ namespace game {
 
 // ---------------------------------------------------------------- LinkSession
 
-engine::Ref<LinkSession> LinkSession::Self() { return engine::Ref<LinkSession>(this, link_->life()); }
+LinkSession::LinkSession(BluetoothAdapter& link, std::uint64_t id)
+    : link_(&link), linkLife_(link.life()), id_(id) {}
 engine::Engine& LinkSession::engine() const { return link_->engine(); }
 BluetoothState LinkSession::state() const { return link_->state; }
-void LinkSession::SetState(BluetoothState next) { link_->SetState(next); }
-void LinkSession::Fail(std::string error) { link_->Fail(std::move(error)); }
+void LinkSession::SetState(BluetoothState next) {
+  if (Live()) link_->SetState(next);
+}
+void LinkSession::Fail(std::string error) {
+  if (Live()) link_->Fail(std::move(error));
+}
 void LinkSession::FoundDevice(std::string id) {
+  if (!Live()) return;
   link_->deviceId = std::move(id);
   link_->SetState(BluetoothState::ScanningServicesAndCharacteristics);
 }
 const std::string& LinkSession::deviceId() const { return link_->deviceId; }
-void LinkSession::SetUuid(const std::string& wanted, const std::string& reported) { link_->SetUuid(wanted, reported); }
+void LinkSession::SetUuid(const std::string& wanted, const std::string& reported) {
+  if (Live()) link_->SetUuid(wanted, reported);
+}
 const std::string* LinkSession::FindUuid(const std::string& wanted) const { return link_->FindUuid(wanted); }
 float LinkSession::timeToWaitPerScan() const { return link_->timeToWaitPerScan; }
+float LinkSession::timeToWaitForPlatform() const { return link_->timeToWaitForPlatform; }
 float LinkSession::FrameSeconds() const { return link_->time().unscaledDeltaTime; }
 void LinkSession::Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length) {
-  link_->Deliver(receiveData, data, length);
+  if (Live()) link_->Deliver(receiveData, data, length);
 }
 
 // ---------------------------------------------------------------- BluetoothAdapter
@@ -35,10 +44,17 @@ const char* ToString(BluetoothState state) {
   return i < names.size() ? names[i] : "Unknown";
 }
 
-BluetoothAdapter::BluetoothAdapter() = default;
-BluetoothAdapter::~BluetoothAdapter() = default;
+BluetoothAdapter::BluetoothAdapter() : idle_(std::make_shared<LinkSession>(*this, 0)) { idle_->End(); }
+BluetoothAdapter::~BluetoothAdapter() {
+  if (attempt_) attempt_->End();
+}
 
-void BluetoothAdapter::VisitSettings(engine::SettingsVisitor& v) { v("timeToWaitPerScan", timeToWaitPerScan); }
+void BluetoothAdapter::VisitSettings(engine::SettingsVisitor& v) {
+  v("timeToWaitPerScan", timeToWaitPerScan);
+  v("timeToWaitForPlatform", timeToWaitForPlatform);
+}
+
+LinkSession& BluetoothAdapter::Session() { return attempt_ ? *attempt_ : *idle_; }
 
 void BluetoothAdapter::Start() {
   SetState(BluetoothState::NotInitialized);
@@ -66,6 +82,9 @@ void BluetoothAdapter::SetState(BluetoothState next) {
 
 void BluetoothAdapter::Fail(std::string error) {
   errorString = std::move(error);
+  // The failure ends the attempt: nothing it left behind (a late callback, a task at its
+  // next step) may change the link after this.
+  if (attempt_) attempt_->End();
   SetState(BluetoothState::Failed);
 }
 
@@ -83,20 +102,28 @@ void BluetoothAdapter::Initialize(const std::string& deviceName, const ServicesM
 
 engine::Task BluetoothAdapter::InitializeTask(std::string deviceName, ServicesMap wanted) {
   if (IsInitializing() || IsInitialized()) co_return;
+  // A new attempt: whatever an older one left running is over from here on.
+  if (attempt_) attempt_->End();
+  const std::shared_ptr<LinkSession> attempt = std::make_shared<LinkSession>(*this, ++attempts_);
+  attempt_ = attempt;
   SetState(BluetoothState::Initializing);
   engine::Log("Initializing bluetooth");
   LinkBackend& backend = Backend();
+  // Ended by Deinitialize (or a newer attempt) while a step waited: end quietly.
+  auto over = [this, &attempt] { return attempt_ != attempt; };
   // An error inside a step (a back end that throws, a broken invariant) must not leave the
   // link in a scanning state for good: nothing could start it again.
   try {
-    co_await backend.Start(session_);
+    co_await backend.Start(*attempt);
+    if (over()) co_return;
     if (state == BluetoothState::Failed) {
       engine::Log("Failed: " + errorString);
       co_return;
     }
 
     engine::Log("Scanning for device");
-    co_await backend.Find(session_, deviceName, engine::ToLowerAscii(deviceName));
+    co_await backend.Find(*attempt, deviceName, engine::ToLowerAscii(deviceName));
+    if (over()) co_return;
     if (state == BluetoothState::Failed) {
       engine::Log("Failed: " + errorString);
       co_return;
@@ -104,9 +131,11 @@ engine::Task BluetoothAdapter::InitializeTask(std::string deviceName, ServicesMa
 
     engine::Log("Scanning for services and characteristics");
     uuidMap.clear();
-    co_await backend.Discover(session_, wanted);
+    co_await backend.Discover(*attempt, wanted);
+    if (over()) co_return;
     if (state == BluetoothState::Failed) engine::Log("Failed: " + errorString);
   } catch (const std::exception& e) {
+    if (!attempt->Live()) co_return;
     Fail(e.what());
     engine::Log("Failed: " + errorString);
   }
@@ -121,9 +150,16 @@ void BluetoothAdapter::SubscribeToCharacteristic(const std::string& service, con
   const std::string* platformCharacteristic = FindUuid(characteristic);
   if (!platformCharacteristic)
     throw engine::InvalidOperationError("Cannot find uuid map for characteristic: " + characteristic);
+  if (!attempt_) throw engine::InvalidOperationError("Bluetooth is not initialized");
   if (LinkRecorder* recorder = BleBackends::Of(engine()).recorder())
     recorder->StreamStarted(BleBackends::Of(engine()).Now());
-  StartTask(Backend().Subscribe(session_, *platformService, *platformCharacteristic, std::move(receiveData)));
+  StartTask(SubscribeTask(attempt_, *platformService, *platformCharacteristic, std::move(receiveData)));
+}
+
+engine::Task BluetoothAdapter::SubscribeTask(std::shared_ptr<LinkSession> attempt, std::string service,
+                                             std::string characteristic, ReceiveDataHandler receiveData) {
+  // Holds the attempt for as long as the back end's task runs on it.
+  co_await Backend().Subscribe(*attempt, std::move(service), std::move(characteristic), std::move(receiveData));
 }
 
 void BluetoothAdapter::Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length) {
@@ -154,15 +190,24 @@ void BluetoothAdapter::WriteToCharacteristic(const std::string& service, const s
   const std::string* platformCharacteristic = FindUuid(characteristic);
   if (!platformCharacteristic)
     throw engine::InvalidOperationError("Cannot find uuid map for characteristic: " + characteristic);
-  Backend().Write(session_, *platformService, *platformCharacteristic, data);
+  Backend().Write(Session(), *platformService, *platformCharacteristic, data);
   if (LinkRecorder* recorder = BleBackends::Of(engine()).recorder())
     recorder->Write(BleBackends::Of(engine()).Now(), service, characteristic, data);
 }
 
 void BluetoothAdapter::Deinitialize(bool cleanup) {
+  // The attempt ends here, whatever it was doing: its tasks stop at their next step and its
+  // callbacks change nothing any more (also none during the disconnect wait below).
+  const std::shared_ptr<LinkSession> ended = std::move(attempt_);
+  attempt_.reset();
+  if (ended) {
+    const bool running = ended->Live() && IsInitializing();
+    ended->End();
+    if (running) Backend().Abandon(*ended, state);
+  }
   if (state == BluetoothState::Initialized) {
     SetState(BluetoothState::CleaningUp);
-    Backend().Disconnect(session_);
+    Backend().Disconnect(ended ? *ended : *idle_);
   }
   if (cleanup) CleanupBluetooth(errorString);
   SetState(BluetoothState::NotInitialized);

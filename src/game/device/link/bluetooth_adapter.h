@@ -100,6 +100,9 @@ class BluetoothAdapter : public engine::Component {
   // Seconds without a discovery report after which a discovery phase counts as finished;
   // also the extra wait on centrals. A scene setting.
   float timeToWaitPerScan = 1.0f;
+  // Seconds a central may take to come up (its initialise answering either way) before the
+  // attempt fails: a platform that never answers must not leave the link initialising.
+  float timeToWaitForPlatform = 10.0f;
   // Wanted id, as written in the services map -> the id the platform reported for it.
   std::map<std::string, std::string> uuidMap;
 
@@ -145,6 +148,10 @@ class BluetoothAdapter : public engine::Component {
   // The platform id recorded for a wanted id, or null.
   const std::string* FindUuid(const std::string& wanted) const;
 
+  // The connection attempt under way or last made (0: none since the last Deinitialize).
+  // Tasks of the link's users compare it to tell that the attempt they served has ended.
+  std::uint64_t AttemptId() const { return attempt_ ? attempt_->id() : 0; }
+
  protected:
   // The start-up: NotInitialized, no error, an empty uuid map. A derived Start calls it first.
   void Start() override;
@@ -160,6 +167,10 @@ class BluetoothAdapter : public engine::Component {
   void Fail(std::string error);
   void SetUuid(const std::string& wanted, const std::string& reported);
   engine::Task InitializeTask(std::string deviceName, ServicesMap wanted);
+  engine::Task SubscribeTask(std::shared_ptr<LinkSession> attempt, std::string service, std::string characteristic,
+                             ReceiveDataHandler receiveData);
+  // The attempt under way, or one already over for calls made outside an attempt.
+  LinkSession& Session();
   void Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length);
   // A notification its receiver refused: the first is reported at once, later ones are
   // counted and reported together at most once a second.
@@ -167,7 +178,9 @@ class BluetoothAdapter : public engine::Component {
   void ReportRefusedCount();
 
   LinkStateList linkStateChangedDelegates_;
-  LinkSession session_{*this};
+  std::shared_ptr<LinkSession> attempt_;
+  std::shared_ptr<LinkSession> idle_;
+  std::uint64_t attempts_ = 0;
   RepeatReport refused_{"notification"};
 };
 

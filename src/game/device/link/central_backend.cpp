@@ -1,6 +1,7 @@
 #include "game/device/link/central_backend.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/text.h"
 #include "engine/engine.h"
@@ -18,6 +19,13 @@ std::string Join(const std::vector<std::string>& items, const char* separator) {
   return out;
 }
 
+// "10 s", "2.5 s".
+std::string SecondsText(float seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(seconds));
+  return text;
+}
+
 // The wanted ids of a discovery still unfound, and the quiet-time countdown. Shared with the
 // central's callbacks, which may outlive the task.
 struct Discovery {
@@ -28,7 +36,7 @@ struct Discovery {
 }  // namespace
 
 engine::Task CentralBackend::Start(LinkSession& link) {
-  engine::Ref<LinkSession> self = link.Self();
+  LinkSession::Handle self = link.Self();
   central_->Initialize(
       true, false,
       [self] {
@@ -37,12 +45,22 @@ engine::Task CentralBackend::Start(LinkSession& link) {
       [self](const std::string& error) {
         if (self) self->Fail(error);
       });
+  // Exactly one of the two callbacks should come; a platform that answers neither (a reply
+  // lost or unreadable) fails the attempt when the wait runs out, with a reason to show.
+  float waited = 0;
   co_await engine::NextFrame{};
-  while (link.state() == BluetoothState::Initializing) co_await engine::NextFrame{};
+  while (link.Live() && link.state() == BluetoothState::Initializing) {
+    waited += link.FrameSeconds();
+    if (waited >= link.timeToWaitForPlatform()) {
+      link.Fail("Bluetooth did not answer within " + SecondsText(link.timeToWaitForPlatform()));
+      co_return;
+    }
+    co_await engine::NextFrame{};
+  }
 }
 
 engine::Task CentralBackend::Find(LinkSession& link, std::string, std::string lowerName) {
-  engine::Ref<LinkSession> self = link.Self();
+  LinkSession::Handle self = link.Self();
   BleCentral* central = central_.get();
   auto found = [self, central, lowerName](const std::string& address, const std::string& name) {
     if (!self || engine::ToLowerAscii(name).find(lowerName) == std::string::npos) return;
@@ -56,14 +74,14 @@ engine::Task CentralBackend::Find(LinkSession& link, std::string, std::string lo
       },
       false, true, 255);
   co_await engine::NextFrame{};
-  while (link.state() == BluetoothState::ScanningDevices) co_await engine::NextFrame{};
+  while (link.Live() && link.state() == BluetoothState::ScanningDevices) co_await engine::NextFrame{};
 }
 
 engine::Task CentralBackend::Discover(LinkSession& link, ServicesMap wanted) {
   auto discovery = std::make_shared<Discovery>();
   discovery->toFind = wanted;
   discovery->countdown = link.timeToWaitPerScan();
-  engine::Ref<LinkSession> self = link.Self();
+  LinkSession::Handle self = link.Self();
   // Every report puts the countdown back up, so discovery ends after a quiet time.
   auto heard = [self, discovery] {
     if (self) discovery->countdown = std::max(discovery->countdown, self->timeToWaitPerScan());
@@ -100,9 +118,11 @@ engine::Task CentralBackend::Discover(LinkSession& link, ServicesMap wanted) {
 
   while (discovery->countdown > 0) {
     co_await engine::NextFrame{};
+    if (!link.Live()) co_return;
     discovery->countdown -= link.FrameSeconds();
   }
   co_await engine::WaitRealSeconds{link.timeToWaitPerScan()};
+  if (!link.Live()) co_return;
 
   if (discovery->toFind.empty()) {
     link.SetState(BluetoothState::Initialized);
@@ -118,7 +138,7 @@ engine::Task CentralBackend::Discover(LinkSession& link, ServicesMap wanted) {
 
 engine::Task CentralBackend::Subscribe(LinkSession& link, std::string service, std::string characteristic,
                                        ReceiveDataHandler receiveData) {
-  engine::Ref<LinkSession> self = link.Self();
+  LinkSession::Handle self = link.Self();
   central_->SubscribeCharacteristicWithDeviceAddress(
       link.deviceId(), service, characteristic, nullptr,
       [self, receiveData = std::move(receiveData)](const std::string&, const std::string&,
@@ -144,6 +164,15 @@ void CentralBackend::Disconnect(LinkSession& link) {
   for (int i = 0; i < 50 && !*disconnected; ++i) {
     link.engine().Sleep(0.1);
     central_->Pump();
+  }
+}
+
+void CentralBackend::Abandon(LinkSession& link, BluetoothState at) {
+  if (at == BluetoothState::ScanningDevices) {
+    central_->StopScan();
+  } else if (at == BluetoothState::ScanningServicesAndCharacteristics) {
+    // A peripheral kept connected stops advertising: the next attempt would never find it.
+    central_->DisconnectPeripheral(link.deviceId(), nullptr);
   }
 }
 

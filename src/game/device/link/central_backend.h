@@ -24,6 +24,7 @@ class CentralBackend : public LinkBackend {
   void Write(LinkSession& link, const std::string& service, const std::string& characteristic,
              std::span<const std::uint8_t> data) override;
   void Disconnect(LinkSession& link) override;
+  void Abandon(LinkSession& link, BluetoothState at) override;
   void Release() override;
   void Pump() override { central_->Pump(); }
 

@@ -4,6 +4,7 @@
 // asks its back end only to find, discover, subscribe, write, disconnect, release and pump.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,20 +26,41 @@ enum class BluetoothState : std::int32_t;
 // its whole 512-byte buffer).
 using ReceiveDataHandler = std::function<void(const std::uint8_t* data, std::int32_t length)>;
 
-// What a back end may see and change of the link it serves. It lives as long as the link;
-// a back end's callbacks hold it through Self(), which reads empty once the link is gone.
-class LinkSession {
+// One connection attempt of the link, as its back end sees it: what it may read and change
+// of the link. An attempt begins with Initialize and ends when the link is deinitialized, a
+// new attempt begins, the attempt fails, or the link goes; from then on every change made
+// through it is ignored, and its tasks end at their next step (they test Live()). So a stale
+// attempt can never move the state, the uuid map or the data of a newer one.
+class LinkSession : public std::enable_shared_from_this<LinkSession> {
  public:
-  explicit LinkSession(BluetoothAdapter& link) : link_(&link) {}
+  LinkSession(BluetoothAdapter& link, std::uint64_t id);
   LinkSession(const LinkSession&) = delete;
   LinkSession& operator=(const LinkSession&) = delete;
 
-  engine::Ref<LinkSession> Self();
+  // What a back end's callbacks hold: reads false once the attempt is over.
+  class Handle {
+   public:
+    Handle() = default;
+    explicit Handle(std::shared_ptr<LinkSession> session) : session_(std::move(session)) {}
+    explicit operator bool() const { return session_ && session_->Live(); }
+    LinkSession* operator->() const { return session_.get(); }
+
+   private:
+    std::shared_ptr<LinkSession> session_;
+  };
+  Handle Self() { return Handle(shared_from_this()); }
+
+  std::uint64_t id() const { return id_; }
+  // The attempt is the link's current one and has not ended.
+  bool Live() const { return !ended_ && linkLife_->alive; }
+  void End() { ended_ = true; }
+
   engine::Engine& engine() const;
 
   BluetoothState state() const;
+  // The changes below do nothing once the attempt is over.
   void SetState(BluetoothState next);
-  // Records the error text and enters Failed.
+  // Records the error text and enters Failed; the attempt ends with it.
   void Fail(std::string error);
   // The device was found by name: its platform id is kept, and discovery is next.
   void FoundDevice(std::string id);
@@ -50,6 +72,8 @@ class LinkSession {
 
   // Seconds of quiet after which a discovery phase counts as finished.
   float timeToWaitPerScan() const;
+  // Seconds the platform may take to come up before the attempt fails.
+  float timeToWaitForPlatform() const;
   // Real seconds of the frame under way.
   float FrameSeconds() const;
 
@@ -59,6 +83,9 @@ class LinkSession {
 
  private:
   BluetoothAdapter* link_;
+  std::shared_ptr<engine::ObjectLife> linkLife_;
+  std::uint64_t id_;
+  bool ended_ = false;
 };
 
 class LinkBackend {
@@ -87,6 +114,10 @@ class LinkBackend {
   // Drops the connection of an initialized link; may block (through the engine's Sleep)
   // until the platform reports it.
   virtual void Disconnect(LinkSession& link) = 0;
+  // The attempt ended before it finished (Deinitialize while it ran; `at` is the state it
+  // was in): stops what it had started on the platform, a device scan or a discovery
+  // connection, so that nothing of it is left running or connected.
+  virtual void Abandon(LinkSession& link, BluetoothState at) = 0;
   // Releases the platform.
   virtual void Release() = 0;
   // Once per frame (the link's after-frame step), and between the sleeps of a blocking

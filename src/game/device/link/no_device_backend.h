@@ -21,6 +21,7 @@ class NoDeviceBackend : public LinkBackend {
                          ReceiveDataHandler receiveData) override;
   void Write(LinkSession&, const std::string&, const std::string&, std::span<const std::uint8_t>) override {}
   void Disconnect(LinkSession&) override {}
+  void Abandon(LinkSession&, BluetoothState) override {}
   void Release() override {}
   void Pump() override {}
 

@@ -1,5 +1,7 @@
 #include "game/device/quorvel/quorvel_adapter.h"
 
+#include <cstdio>
+
 #include "engine/engine.h"
 
 namespace game {
@@ -21,6 +23,7 @@ void QuorvelAdapter::VisitSettings(engine::SettingsVisitor& v) {
   v("dataServiceId", dataServiceId);
   v("dataTxCharacteristicId", dataTxCharacteristicId);
   v("connectOnStart", connectOnStart);
+  v("waitForDataSeconds", waitForDataSeconds);
 }
 
 void QuorvelAdapter::Start() {
@@ -35,12 +38,27 @@ void QuorvelAdapter::Start() {
 }
 
 void QuorvelAdapter::Connect() {
-  const bool linkIdle = !IsInitialized() && !IsInitializing();
-  // A link that finished connecting after a pause had already dropped this connection
-  // is taken up again by the next step (see Update).
-  const bool linkOrphaned = IsInitialized() && (quorvelState_ == QuorvelState::NotInitialized ||
-                                                quorvelState_ == QuorvelState::Failed);
-  if (linkIdle || linkOrphaned) connectOnStart = true;
+  // Nothing to ask while this connection's own attempt runs or its link is up. Otherwise the
+  // request is kept, also while the link is still busy (it starts once the link is free).
+  const bool underWay = quorvelState_ == QuorvelState::Initializing ||
+                        ((quorvelState_ == QuorvelState::WaitingForData || quorvelState_ == QuorvelState::Initialized) &&
+                         (IsInitialized() || IsInitializing()));
+  if (!underWay) connectOnStart = true;
+}
+
+void QuorvelAdapter::StartAttempt() {
+  engine::Log("Trying to initialize");
+  connectOnStart = false;
+  failureReason_.clear();
+  Initialize(deviceName, servicesAndCharacteristics);
+  SetQuorvelState(QuorvelState::Initializing);
+}
+
+void QuorvelAdapter::StartDataStream() {
+  engine::Log("Initialized, subscribing");
+  waitingSince_ = time().realTime;
+  SetQuorvelState(QuorvelState::WaitingForData);
+  StartTask(DataStreamTask());
 }
 
 void QuorvelAdapter::Update() {
@@ -49,17 +67,13 @@ void QuorvelAdapter::Update() {
     case QuorvelState::Failed:
       if (!connectOnStart) break;
       if (!IsInitialized() && !IsInitializing()) {
-        engine::Log("Trying to initialize");
-        connectOnStart = false;
-        Initialize(deviceName, servicesAndCharacteristics);
-        SetQuorvelState(QuorvelState::Initializing);
+        StartAttempt();
       } else if (IsInitialized()) {
-        // The attempt that a pause interrupted has brought the link up after all: go on
-        // from there instead of leaving a link that no request can ever use.
+        // A link that is up under a connection that is not: go on from there instead of
+        // leaving a link that no request can ever use.
         connectOnStart = false;
-        engine::Log("Initialized, subscribing");
-        SetQuorvelState(QuorvelState::WaitingForData);
-        StartTask(DataStreamTask());
+        failureReason_.clear();
+        StartDataStream();
       }
       break;
     case QuorvelState::Initializing:
@@ -67,21 +81,26 @@ void QuorvelAdapter::Update() {
         engine::Log("Failed to initialized");
         SetQuorvelState(QuorvelState::Failed);
       } else if (IsInitialized()) {
-        engine::Log("Initialized, subscribing");
-        SetQuorvelState(QuorvelState::WaitingForData);
-        StartTask(DataStreamTask());
+        StartDataStream();
       }
       break;
     case QuorvelState::WaitingForData:
+      if (IsInitialized() && time().realTime - waitingSince_ >= waitForDataSeconds) {
+        // Subscribed and switched to real-time mode, yet silent: give up with a reason the
+        // player can read, and free the link for the next Connect.
+        char text[96];
+        std::snprintf(text, sizeof text, "No data from the device within %g s", static_cast<double>(waitForDataSeconds));
+        engine::Log(std::string("Failed: ") + text);
+        Deinitialize(false);
+        failureReason_ = text;
+        SetQuorvelState(QuorvelState::Failed);
+        break;
+      }
+      [[fallthrough]];
     case QuorvelState::Initialized:
       // The link was lost after the connection was made (it failed or went idle under
       // it). A Connect request then starts over, as from NotInitialized.
-      if (connectOnStart && !IsInitialized() && !IsInitializing()) {
-        engine::Log("Trying to initialize");
-        connectOnStart = false;
-        Initialize(deviceName, servicesAndCharacteristics);
-        SetQuorvelState(QuorvelState::Initializing);
-      }
+      if (connectOnStart && !IsInitialized() && !IsInitializing()) StartAttempt();
       break;
   }
 }
@@ -90,7 +109,11 @@ engine::Task QuorvelAdapter::DataStreamTask() {
   engine::Log("Subscribing to data");
   SubscribeToCharacteristic(dataServiceId, dataTxCharacteristicId,
                             [this](const std::uint8_t* data, std::int32_t length) { OnDataReceived(data, length); });
+  const std::uint64_t attempt = AttemptId();
   co_await engine::WaitRealSeconds{1.0};
+  // A pause in the meantime ended this connection: the device was told to disconnect, and
+  // a newer attempt sends its own command.
+  if (AttemptId() != attempt) co_return;
   engine::Log("Setting to real-time mode");
   WriteCommand(infoServiceId, macAddressCharacteristicId, realtimeModeHex, true);
 }

@@ -8,6 +8,7 @@
 //   Initializing --link failed--> Failed
 //   Initializing --link initialized (data-stream task starts)--> WaitingForData
 //   WaitingForData --first sample of exactly 20 bytes--> Initialized
+//   WaitingForData --no sample within waitForDataSeconds (link taken down)--> Failed
 //   any --application paused or quitting--> NotInitialized
 #include <cstdint>
 #include <span>
@@ -55,6 +56,9 @@ class QuorvelAdapter : public BluetoothAdapter {
   std::string dataTxCharacteristicId = quorvel_ids::Braced(quorvel_ids::kDataCharacteristic);
   // The scene's connect-at-start switch, and afterwards the pending connect request.
   bool connectOnStart = false;
+  // Real seconds from subscribing to the first sample before the connection gives up on a
+  // device that does not stream (the real-time command goes out a second after subscribing).
+  float waitForDataSeconds = 5.0f;
 
   // The map handed to the link, built at start-up: the info service first.
   ServicesMap servicesAndCharacteristics;
@@ -65,10 +69,14 @@ class QuorvelAdapter : public BluetoothAdapter {
   void ApplicationPaused(bool paused) override;
   void ApplicationQuit() override;
 
-  // Asks for a connection; it starts at the next per-frame step.
+  // Asks for a connection; it starts at the next per-frame step, or, while the link is still
+  // busy with an attempt that is not this connection's, as soon as the link is free.
   void Connect();
   QuorvelState quorvelState() const { return quorvelState_; }
   bool IsQuorvelInitialized() const { return IsInitialized() && quorvelState_ == QuorvelState::Initialized; }
+  // Why the last attempt failed, for the screen: the connection's own reason (a device that
+  // sent no data) or else the link's error text.
+  const std::string& FailureReason() const { return failureReason_.empty() ? GetErrorString() : failureReason_; }
   // Sets the vibration motor's speed (clamped to 0..100); nothing happens while the link is down.
   void SetMotorSpeed(int speed);
 
@@ -115,7 +123,12 @@ class QuorvelAdapter : public BluetoothAdapter {
 
   QuorvelDataList quorvelDataSubscribers_;
   MotorSpeedList motorSpeedSubscribers_;
+  void StartAttempt();
+  void StartDataStream();
+
   QuorvelState quorvelState_ = QuorvelState::NotInitialized;
+  std::string failureReason_;
+  double waitingSince_ = 0;  // real time at which WaitingForData began
   LinkStateList::Subscription linkStateSubscription_;
 };
 

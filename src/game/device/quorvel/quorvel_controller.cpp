@@ -255,7 +255,9 @@ void QuorvelController::StartFly() { Vibrate(vibrateTimeFly, vibrateSpeedFly); }
 
 void QuorvelController::Update() {
   QuorvelAdapter* c = connection_.Get();
-  if (!c || !c->IsQuorvelInitialized() || vibrateTimeRemaining <= 0) return;
+  // The same test SetMotorSpeed makes: a motor started while the connection still waits
+  // for its first sample must stop on time too.
+  if (!c || !c->IsInitialized() || vibrateTimeRemaining <= 0) return;
   vibrateTimeRemaining -= time().unscaledDeltaTime;
   if (vibrateTimeRemaining <= 0) c->SetMotorSpeed(vibrateSpeedOff);
 }

@@ -47,6 +47,12 @@ void ReplayBackend::Disconnect(LinkSession&) {
   link_ = {};
 }
 
+// Nothing runs between the steps of a replayed attempt; an attempt cut short only stops the stream.
+void ReplayBackend::Abandon(LinkSession&, BluetoothState) {
+  receiver_ = nullptr;
+  link_ = {};
+}
+
 void ReplayBackend::Release() {
   receiver_ = nullptr;
   link_ = {};

@@ -30,6 +30,7 @@ class ReplayBackend : public LinkBackend {
                          ReceiveDataHandler receiveData) override;
   void Write(LinkSession&, const std::string&, const std::string&, std::span<const std::uint8_t>) override {}
   void Disconnect(LinkSession&) override;
+  void Abandon(LinkSession&, BluetoothState) override;
   void Release() override;
   void Pump() override;
 
@@ -40,7 +41,7 @@ class ReplayBackend : public LinkBackend {
   std::string path_;
   DeviceRecording recording_;
   const BleBackends* clock_;
-  engine::Ref<LinkSession> link_;
+  LinkSession::Handle link_;
   ReceiveDataHandler receiver_;
   std::size_t next_ = 0;
   bool endLogged_ = false;

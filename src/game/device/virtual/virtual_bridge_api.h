@@ -19,7 +19,8 @@ using SamplesSentFn = std::int64_t (*)();
 inline constexpr const char* kSamplesSent = "VirtualQuorvelSamplesSent";
 using CommandCountFn = std::int32_t (*)();
 inline constexpr const char* kCommandCount = "VirtualQuorvelCommandCount";
-// Copies command `index` (0 = first written) into `bytes`; returns its length, or -1 when
+// Commands kept (the latest VirtualQuorvel::kCommandLog). Copies command `index` (0 = the
+// oldest kept) into `bytes`; returns its length, or -1 when
 // there is no such command or it does not fit. `time` (may be null) gets when it arrived.
 using CommandAtFn = std::int32_t (*)(std::int32_t index, std::uint8_t* bytes, std::int32_t capacity, double* time);
 inline constexpr const char* kCommandAt = "VirtualQuorvelCommandAt";

@@ -20,6 +20,11 @@ void VirtualCentral::SafeCall(const char* what, F&& fn) {
   });
 }
 
+void VirtualCentral::Record(std::string call) {
+  if (calls.size() == kCallLog) calls.pop_front();
+  calls.push_back(std::move(call));
+}
+
 void VirtualCentral::Schedule(double delay, std::function<void()> fn) {
   events_.push_back(Event{device_->Now() + delay, nextSeq_++, std::move(fn)});
 }
@@ -61,9 +66,10 @@ void VirtualCentral::Pump() {
 }
 
 void VirtualCentral::Initialize(bool asCentral, bool asPeripheral, DoneCallback onSuccess, ErrorCallback onError) {
-  calls.push_back(std::string("Initialize central=") + (asCentral ? "1" : "0") + " peripheral=" +
+  Record(std::string("Initialize central=") + (asCentral ? "1" : "0") + " peripheral=" +
                   (asPeripheral ? "1" : "0"));
   onError_ = onError;
+  if (!initializeAnswers) return;
   if (!initializeError.empty()) {
     Schedule(0.02, [onError, e = initializeError] {
       if (onError) onError(e);
@@ -82,7 +88,7 @@ void VirtualCentral::RaiseError(const std::string& error) {
 }
 
 void VirtualCentral::DeInitialize(DoneCallback onDone) {
-  calls.push_back("DeInitialize");
+  Record("DeInitialize");
   scanning_ = false;
   ++scanGeneration_;
   ++connectionGeneration_;
@@ -98,7 +104,7 @@ void VirtualCentral::DeInitialize(DoneCallback onDone) {
 void VirtualCentral::ScanForPeripherals(const std::vector<std::string>& serviceFilter, FoundCallback onFound,
                                         FoundWithAdvertisementCallback onFoundWithAdvertisement, bool rssiOnly,
                                         bool clearPeripheralList, int recordType) {
-  calls.push_back("ScanForPeripherals filter=" + std::to_string(serviceFilter.size()) +
+  Record("ScanForPeripherals filter=" + std::to_string(serviceFilter.size()) +
                   " rssiOnly=" + (rssiOnly ? "1" : "0") + " clear=" + (clearPeripheralList ? "1" : "0") +
                   " record=" + std::to_string(recordType));
   scanning_ = true;
@@ -131,7 +137,7 @@ void VirtualCentral::ScheduleReport(std::size_t index, double delay) {
 }
 
 void VirtualCentral::StopScan() {
-  calls.push_back("StopScan");
+  Record("StopScan");
   scanning_ = false;
   ++scanGeneration_;
 }
@@ -139,7 +145,7 @@ void VirtualCentral::StopScan() {
 void VirtualCentral::ConnectToPeripheral(const std::string& address, AddressCallback onConnected,
                                          ServiceCallback onService, CharacteristicCallback onCharacteristic,
                                          AddressCallback onDisconnected) {
-  calls.push_back("ConnectToPeripheral " + address);
+  Record("ConnectToPeripheral " + address);
   // Only the device answers; a connection to anyone else never completes.
   if (!device_->IsDeviceAddress(address) || !device_->Connect()) return;
   onLinkLost_ = std::move(onDisconnected);
@@ -172,7 +178,7 @@ void VirtualCentral::SubscribeCharacteristicWithDeviceAddress(const std::string&
                                                               const std::string& characteristic,
                                                               NotificationStateCallback onNotificationState,
                                                               DataCallback onData) {
-  calls.push_back("SubscribeCharacteristicWithDeviceAddress " + address + " " + service + " " + characteristic);
+  Record("SubscribeCharacteristicWithDeviceAddress " + address + " " + service + " " + characteristic);
   if (!device_->IsDeviceAddress(address) || !device_->Subscribe(service, characteristic)) return;
   subscribedCharacteristic_ = characteristic;
   onData_ = std::make_shared<DataCallback>(std::move(onData));
@@ -183,14 +189,14 @@ void VirtualCentral::SubscribeCharacteristicWithDeviceAddress(const std::string&
 void VirtualCentral::WriteCharacteristic(const std::string& address, const std::string& service,
                                          const std::string& characteristic, std::span<const std::uint8_t> data,
                                          bool withResponse, WriteDoneCallback onWritten) {
-  calls.push_back("WriteCharacteristic " + address + " " + service + " " + characteristic + " bytes=" +
+  Record("WriteCharacteristic " + address + " " + service + " " + characteristic + " bytes=" +
                   std::to_string(data.size()) + " response=" + (withResponse ? "1" : "0"));
   if (!device_->IsDeviceAddress(address) || !device_->Write(service, characteristic, data)) return;
   if (onWritten) Schedule(0.01, [onWritten, characteristic] { onWritten(characteristic); });
 }
 
 void VirtualCentral::DisconnectPeripheral(const std::string& address, AddressCallback onDisconnected) {
-  calls.push_back("DisconnectPeripheral " + address);
+  Record("DisconnectPeripheral " + address);
   if (device_->IsDeviceAddress(address)) {
     if (device_->Connected()) device_->Disconnect();
     ++connectionGeneration_;

@@ -3,6 +3,7 @@
 // (lower case, no braces), every callback from Pump() on the caller's thread, timed by the
 // clock it is given (the frame loop's, or a test's).
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,10 +49,14 @@ class VirtualCentral : public BleCentral {
 
   // Non-empty: Initialize reports this error instead of success.
   std::string initializeError;
+  // False: Initialize answers neither way (a platform whose reply was lost).
+  bool initializeAnswers = true;
   // The platform's error callback fires with `error` at the next Pump (a later platform failure).
   void RaiseError(const std::string& error);
-  // Every call the link made, with its arguments, in order ("ConnectToPeripheral C4:...").
-  std::vector<std::string> calls;
+  // The last kCallLog calls the link made, with their arguments, in order
+  // ("ConnectToPeripheral C4:..."). Bounded: every motor command is a call.
+  static constexpr std::size_t kCallLog = 256;
+  std::deque<std::string> calls;
 
  private:
   struct Event {
@@ -59,6 +64,7 @@ class VirtualCentral : public BleCentral {
     std::uint64_t seq;
     std::function<void()> fn;
   };
+  void Record(std::string call);
   void Schedule(double delay, std::function<void()> fn);
   void ScheduleReport(std::size_t index, double delay);
   template <typename F>

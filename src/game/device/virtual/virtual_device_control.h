@@ -18,6 +18,7 @@ class VirtualDeviceControl {
   // Raw sensor units, 0..65535, sent from now on until changed.
   virtual void SetForce(int fsr1, int fsr2) = 0;
   virtual int MotorSpeed() const = 0;
+  // The latest commands it took (a bounded log), oldest first.
   virtual std::vector<VirtualCommand> Commands() const = 0;
   // True while a central is connected to it.
   virtual bool Connected() const = 0;
@@ -33,7 +34,9 @@ class ModelDeviceControl : public VirtualDeviceControl {
   explicit ModelDeviceControl(std::shared_ptr<VirtualQuorvel> device) : device_(std::move(device)) {}
   void SetForce(int fsr1, int fsr2) override { device_->SetForce(fsr1, fsr2); }
   int MotorSpeed() const override { return device_->MotorSpeed(); }
-  std::vector<VirtualCommand> Commands() const override { return device_->Commands(); }
+  std::vector<VirtualCommand> Commands() const override {
+    return {device_->Commands().begin(), device_->Commands().end()};
+  }
   bool Connected() const override { return device_->Connected(); }
   long SamplesSent() const override { return device_->SamplesSent(); }
 

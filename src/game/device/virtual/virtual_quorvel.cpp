@@ -95,6 +95,7 @@ void VirtualQuorvel::Reset() {
   sequence_ = 0;
   motorSpeed_ = 0;
   commands_.clear();
+  commandsTaken_ = 0;
   injected_.clear();
   rng_ = settings_.seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull;
   if (rng_ == 0) rng_ = 1;
@@ -137,6 +138,9 @@ bool VirtualQuorvel::Set(std::string_view key, std::string_view value, std::stri
   } else if (key == "noise") {
     if (!ParseBool(value, b)) return fail("Expected on or off");
     settings_.noise = b;
+  } else if (key == "streams") {
+    if (!ParseBool(value, b)) return fail("Expected on or off");
+    settings_.streams = b;
   } else if (key == "noiseAmplitude") {
     if (!ParseInt(value, i) || i < 0 || i > 32767) return fail("Expected raw units 0 to 32767");
     settings_.noiseAmplitude = static_cast<int>(i);
@@ -245,7 +249,7 @@ bool VirtualQuorvel::Write(std::string_view service, std::string_view characteri
   VirtualCommand c = VirtualCommand::Classify(bytes, now_);
   switch (c.kind) {
     case VirtualCommand::Kind::RealtimeMode:
-      if (!streaming_) {
+      if (!streaming_ && settings_.streams) {
         streaming_ = true;
         streamStart_ = now_;
         streamIndex_ = 0;
@@ -262,7 +266,9 @@ bool VirtualQuorvel::Write(std::string_view service, std::string_view characteri
     case VirtualCommand::Kind::Other:
       break;
   }
+  if (commands_.size() == kCommandLog) commands_.pop_front();
   commands_.push_back(std::move(c));
+  ++commandsTaken_;
   return true;
 }
 

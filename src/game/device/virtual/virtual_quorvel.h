@@ -47,6 +47,7 @@ struct VirtualQuorvelSettings {
   std::vector<VirtualService> services = DefaultServices();
 
   double sampleRate = 60;    // samples per second once in real-time mode
+  bool streams = true;       // off: a faulty device that takes the real-time command but never streams
   bool noise = true;         // a little seeded noise on every reading
   int noiseAmplitude = 12;   // raw units, either way
   std::uint64_t seed = 1;
@@ -68,6 +69,9 @@ class VirtualQuorvel {
   // Longest notification the model can hold (an injected one may be any length up to this).
   static constexpr std::size_t kMaxNotification = 64;
   static constexpr std::size_t kSampleLength = 20;
+  // Commands kept for Commands(): the latest ones. A long run sends a motor command on every
+  // jump, and the log must not grow with it.
+  static constexpr std::size_t kCommandLog = 256;
 
   VirtualQuorvel() : VirtualQuorvel(VirtualQuorvelSettings{}) {}
   explicit VirtualQuorvel(VirtualQuorvelSettings settings);
@@ -116,7 +120,10 @@ class VirtualQuorvel {
 
   void SetForce(int fsr1, int fsr2);
   int MotorSpeed() const { return motorSpeed_; }
-  const std::vector<VirtualCommand>& Commands() const { return commands_; }
+  // The last kCommandLog commands taken, oldest first.
+  const std::deque<VirtualCommand>& Commands() const { return commands_; }
+  // Every command taken since the last Reset, also those no longer kept.
+  long CommandsTaken() const { return commandsTaken_; }
   long SamplesSent() const { return samplesSent_; }
   bool Streaming() const { return streaming_; }
 
@@ -140,7 +147,8 @@ class VirtualQuorvel {
   int force2_ = 0;
   int motorSpeed_ = 0;
   std::uint64_t rng_ = 1;
-  std::vector<VirtualCommand> commands_;
+  std::deque<VirtualCommand> commands_;
+  long commandsTaken_ = 0;
   struct Injected {
     std::uint8_t bytes[kMaxNotification];
     std::size_t length;

@@ -170,6 +170,34 @@ TEST_F(BluezCentralTest, AdapterSwitchedOffLaterFiresTheErrorCallback) {
   EXPECT_EQ(errors, std::vector<std::string>{"Bluetooth was switched off (adapter hci0)"});
 }
 
+// bluetoothd is a peer: an answer to Initialize's question that cannot be read, or none at
+// all, still ends in exactly one callback, the error one, with a reason.
+TEST_F(BluezCentralTest, AMalformedOrMissingReplyToInitializeGoesToTheErrorCallbackOnce) {
+  struct Case {
+    const char* mode;
+    const char* error;
+  };
+  for (const Case c : {Case{"malformed", "Cannot ask BlueZ for adapters: unreadable reply from bluetoothd ("},
+                       Case{"silent", "Cannot ask BlueZ for adapters: "}}) {
+    SCOPED_TRACE(c.mode);
+    fake.AddAdapter({{"name", "hci0"}});
+    fake.SetReplyMode("GetManagedObjects", c.mode);
+    BluezCentral::Options options;
+    options.initializeTimeout = 0.3;
+    MakeCentral(options);
+    int successes = 0;
+    errors.clear();
+    central->Initialize(
+        true, false, [&] { ++successes; }, [this](const std::string& e) { errors.push_back(e); });
+    PumpFor(1.0);
+    EXPECT_EQ(successes, 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+    fake.SetReplyMode("GetManagedObjects", "normal");
+    fake.RemoveAdapter("hci0");
+  }
+}
+
 // --- Scanning -----------------------------------------------------------------------------------
 
 TEST_F(BluezCentralTest, ScanReportsEveryAdvertisingDeviceWithItsNameKnownOnesIncluded) {

@@ -206,6 +206,22 @@ INSTANTIATE_TEST_SUITE_P(Adapters, BluezLinkFailureTest,
                                                        "Bluetooth is blocked (adapter hci0; airplane mode or rfkill)"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A reply of bluetoothd that cannot be read does not leave the link initialising: the
+// attempt fails, and the player reads why.
+TEST_F(BluezLinkTest, AMalformedReplyFailsTheAttemptWithAReasonOnScreen) {
+  AddDevices();
+  fake.SetReplyMode("GetManagedObjects", "malformed");
+  BuildScene();
+  adapter->Connect();
+  ASSERT_TRUE(StepUntil([&] { return adapter->quorvelState() == QuorvelState::Failed; }));
+  EXPECT_THAT(adapter->GetErrorString(), HasSubstr("unreadable reply from bluetoothd"));
+  Step();
+  EXPECT_THAT(screenText->text, HasSubstr("failed\nCannot ask BlueZ for adapters: unreadable reply"));
+
+  fake.SetReplyMode("GetManagedObjects", "normal");
+  ConnectAndStream();
+}
+
 TEST_F(BluezLinkTest, ADeviceThatNeverAppearsLeavesTheLinkSearching) {
   fake.AddAdapter({{"name", "hci0"}});
   fake.AddDevice("hci0", chomp_test::DecoyDevice("C0:FF:EE:00:00:03", "Headphones"));

@@ -101,14 +101,55 @@ TEST_P(BothBackends, InitializeIsIgnoredWhileBusyAndStartsAfreshAfterAFailure) {
   EXPECT_FALSE(f.link->uuidMap.count(kCommand));
 }
 
-TEST_P(BothBackends, DeinitializeDoesNotStopARunningInitialization) {
+// Deinitialize ends the attempt under way, in whichever phase it is: nothing of it changes
+// the link afterwards, and what it started on the platform is stopped.
+TEST_P(BothBackends, DeinitializeEndsTheAttemptUnderWayInEveryPhase) {
+  for (BluetoothState phase : {BluetoothState::Initializing, BluetoothState::ScanningDevices,
+                               BluetoothState::ScanningServicesAndCharacteristics}) {
+    SCOPED_TRACE(ToString(phase));
+    // The bridge comes up within the first step.
+    if (GetParam() == Backend::Bridge && phase == BluetoothState::Initializing) continue;
+    f.link->Initialize("Quorvel2", link_test::QuorvelServices());
+    ASSERT_TRUE(f.RunUntil([&] { return f.link->state == phase; }));
+    f.logs.clear();
+    f.link->Deinitialize(false);
+    EXPECT_EQ(f.link->state, BluetoothState::NotInitialized);
+    f.Step(60 * 8);  // longer than any phase takes
+    EXPECT_EQ(f.link->state, BluetoothState::NotInitialized);
+    EXPECT_TRUE(f.logs.empty()) << f.logs.front();
+    // A central's discovery connection is not left behind (the bridge has no call for it).
+    if (GetParam() == Backend::Central) {
+      EXPECT_FALSE(f.device().Connected());
+    }
+  }
+  if (GetParam() == Backend::Central) {
+    EXPECT_NE(std::find(f.central->calls.begin(), f.central->calls.end(), "StopScan"), f.central->calls.end());
+  }
+}
+
+// Going to the background during the scan and connecting again at once: the stale attempt
+// must neither bring the new link up early nor clear the uuid map under it.
+TEST_P(BothBackends, ANewAttemptRightAfterADeinitializeIsNotDisturbedByTheOldOne) {
   f.link->Initialize("Quorvel2", link_test::QuorvelServices());
-  f.Step(3);
-  ASSERT_TRUE(f.link->IsInitializing());
+  ASSERT_TRUE(f.RunUntil([&] { return f.link->state == BluetoothState::ScanningDevices; }));
+  f.Step(2);
   f.link->Deinitialize(false);
-  EXPECT_EQ(f.link->state, BluetoothState::NotInitialized);
-  // Literal to the algorithm: the task goes on and can still finish.
-  EXPECT_TRUE(f.RunUntil([&] { return f.link->IsInitialized() || f.link->FailedToInitialize(); }));
+  std::vector<BluetoothState> seen;
+  auto sub = f.link->SubscribeLinkState([&](BluetoothState s) { seen.push_back(s); });
+  f.link->Initialize("Quorvel2", link_test::QuorvelServices());
+  ASSERT_TRUE(f.Settle());
+  ASSERT_TRUE(f.link->IsInitialized()) << f.link->GetErrorString();
+  f.Step(60 * 4);
+  EXPECT_TRUE(f.link->IsInitialized());
+  EXPECT_EQ(f.link->uuidMap.size(), 4u);
+  EXPECT_THAT(seen, ElementsAre(BluetoothState::Initializing, BluetoothState::ScanningDevices,
+                                BluetoothState::ScanningServicesAndCharacteristics, BluetoothState::Initialized));
+  EXPECT_EQ(std::count(f.logs.begin(), f.logs.end(), "Scanning for services and characteristics"), 1);
+  Receiver r;
+  f.link->SubscribeToCharacteristic(kData, kDataTx, r.Handler());
+  const std::vector<std::uint8_t> realtime{0x01, 0xAA, 0xAA, 0xBB, 0xCC, 0x10};
+  f.link->WriteToCharacteristic(kInfo, kCommand, realtime, false);
+  EXPECT_TRUE(f.RunUntil([&] { return r.fsr1.size() >= 5; }));
 }
 
 TEST_P(BothBackends, AServiceWithNoCharacteristicsFailsOnACentralButNotOnTheBridge) {
@@ -172,6 +213,29 @@ TEST_P(BothBackends, BridgeTakesAtMost512BytesACentralIsNotLimited) {
   } else {
     f.link->WriteToCharacteristic(kInfo, kCommand, Bytes(513), false);
     EXPECT_EQ(f.device().Commands().size(), 2u);
+  }
+}
+
+// A long run sends a motor command on every jump: the virtual device keeps only the latest
+// of its commands (and the central of its calls), so a soak does not grow.
+TEST_P(BothBackends, TheVirtualDeviceKeepsABoundedLogOfCommandsAndCalls) {
+  ASSERT_TRUE(f.Connect());
+  constexpr int kCommands = 5000;
+  for (int i = 0; i < kCommands; ++i) {
+    const std::vector<std::uint8_t> motor{0x02, 0xAA, 0xBB, 0xCC, 0xCC, static_cast<std::uint8_t>(i % 101)};
+    f.link->WriteToCharacteristic(kInfo, kCommand, motor, false);
+    if (i % 50 == 0) f.Step();
+  }
+  const auto commands = f.device().Commands();
+  ASSERT_EQ(commands.size(), game::VirtualQuorvel::kCommandLog);
+  EXPECT_EQ(commands.back().motorSpeed, (kCommands - 1) % 101);
+  EXPECT_EQ(commands.front().motorSpeed, (kCommands - static_cast<int>(game::VirtualQuorvel::kCommandLog)) % 101);
+  if (f.model) {
+    EXPECT_EQ(f.model->CommandsTaken(), kCommands);
+  }
+  if (f.central) {
+    EXPECT_EQ(f.central->calls.size(), game::VirtualCentral::kCallLog);
+    EXPECT_THAT(f.central->calls.back(), HasSubstr("WriteCharacteristic"));
   }
 }
 
@@ -336,6 +400,26 @@ TEST_F(CentralLink, ThePlatformErrorFailsTheLinkWheneverItComes) {
   f.Step();
   EXPECT_TRUE(f.link->FailedToInitialize());
   EXPECT_EQ(f.link->GetErrorString(), "Radio lost");
+}
+
+// A central that answers its initialise neither way fails the attempt when the wait runs
+// out, with a reason; an answer that comes after that changes nothing.
+TEST_F(CentralLink, APlatformThatNeverAnswersFailsTheAttemptAfterItsTime) {
+  f.central->initializeAnswers = false;
+  f.link->timeToWaitForPlatform = 2;
+  f.link->Initialize("Quorvel2", link_test::QuorvelServices());
+  f.Step(60 * 2 - 2);  // just short of 2 s (the first frame does not count)
+  EXPECT_EQ(f.link->state, BluetoothState::Initializing);
+  ASSERT_TRUE(f.RunUntil([&] { return f.link->FailedToInitialize(); }, 4));
+  EXPECT_EQ(f.link->GetErrorString(), "Bluetooth did not answer within 2 s");
+  f.Step();
+  EXPECT_TRUE(f.Logged("Failed: Bluetooth did not answer within 2 s"));
+
+  f.central->RaiseError("late");
+  f.Step();
+  EXPECT_EQ(f.link->GetErrorString(), "Bluetooth did not answer within 2 s");
+  f.central->initializeAnswers = true;
+  EXPECT_TRUE(f.Connect());
 }
 
 TEST_F(CentralLink, TheDisconnectWaitGivesUpAfterFiveSecondsAndALateReportIsHarmless) {

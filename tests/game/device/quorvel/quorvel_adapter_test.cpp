@@ -5,6 +5,11 @@
 
 #include <array>
 
+#include "engine/render/text.h"
+#include "game/device/bridge/bridge_backend.h"
+#include "game/device/virtual/virtual_bridge_api.h"
+#include "game/ui/device_indicator.h"
+
 #include "game/device/device_fixture.h"
 
 namespace {
@@ -106,6 +111,49 @@ TEST_P(QuorvelAdapterFlow, AFailedAttemptIsRetriedOnlyWhenAskedAgain) {
   f.Step();
   EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
   EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initializing);
+}
+
+// A device that takes the real-time command but never streams: the connection does not wait
+// for data for good, but fails after its time with a reason on screen, and frees the link.
+TEST_P(QuorvelAdapterFlow, ADeviceThatNeverStreamsFailsAfterTheWaitWithAReasonOnScreen) {
+  const bool bridge = GetParam() == device_testing::BridgeBackend();
+  DeviceFixture f(bridge ? GetParam() : GetParam() + ",streams=off");
+  game::virtual_bridge::SetFn setOnBridge = nullptr;
+  if (bridge) {
+    auto& backend = dynamic_cast<game::BridgeBackend&>(game::BleBackends::Of(*f.eng).backend());
+    setOnBridge = reinterpret_cast<game::virtual_bridge::SetFn>(backend.bridge().FindExtra(game::virtual_bridge::kSet));
+    ASSERT_TRUE(setOnBridge);
+    ASSERT_EQ(setOnBridge("streams", "off"), 1);
+  }
+  // The library's device lives on in the process: put it back for the tests after this one.
+  struct Restore {
+    game::virtual_bridge::SetFn set;
+    ~Restore() {
+      if (set) set("streams", "on");
+    }
+  } restore{setOnBridge};
+  f.deviceObject->AddComponent<game::DeviceIndicator>();
+  auto& screen = f.deviceObject->AddComponent<engine::Text>();
+  f.Begin();
+  f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::WaitingForData; }));
+  f.Step(64 * 5 - 1);  // just short of 5 s
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::WaitingForData);
+  EXPECT_EQ(f.LogCount("Setting to real-time mode"), 1);
+  f.Step();
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Failed);
+  EXPECT_EQ(f.adapter->FailureReason(), "No data from the device within 5 s");
+  EXPECT_EQ(f.LogCount("Failed: No data from the device within 5 s"), 1);
+  EXPECT_EQ(f.adapter->state, BluetoothState::NotInitialized);
+  f.Step();
+  EXPECT_THAT(screen.text, testing::HasSubstr("failed\nNo data from the device within 5 s"));
+
+  // The link is free: a new Connect starts a new attempt.
+  f.adapter->Connect();
+  f.Step();
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initializing);
+  EXPECT_EQ(f.adapter->FailureReason(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, QuorvelAdapterFlow,
@@ -217,29 +265,75 @@ TEST(QuorvelAdapter, QuittingForcesADisconnect) {
   EXPECT_EQ(f.TotalSlept(), 1.0);
 }
 
-// A pause while the link is still discovering drops the connection, but the link's own
-// task goes on and may bring the link up afterwards. Connect must then still work.
-TEST(QuorvelAdapter, ConnectTakesUpALinkThatCameUpAfterAPauseEndedTheAttempt) {
-  DeviceFixture f;
+// A pause ends the connection attempt under way, in the scan or in discovery: the link does
+// not come up by itself afterwards, and a Connect made at once starts a fresh attempt that
+// the old one does not disturb (it would mark the link initialized early and clear its map).
+TEST_P(QuorvelAdapterFlow, APauseDuringTheScanEndsThatAttemptAndAConnectRightAfterWorks) {
+  for (BluetoothState phase : {BluetoothState::ScanningDevices, BluetoothState::ScanningServicesAndCharacteristics}) {
+    SCOPED_TRACE(ToString(phase));
+    DeviceFixture f(GetParam());
+    f.Begin();
+    f.adapter->Connect();
+    ASSERT_TRUE(f.StepUntil([&] { return f.adapter->state == phase; }));
+    f.Step();
+    f.eng->SetApplicationPaused(true);
+    f.eng->SetApplicationPaused(false);
+    EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
+    f.Step(64 * 6);
+    EXPECT_EQ(f.adapter->state, BluetoothState::NotInitialized);
+    EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
+
+    f.adapter->Connect();
+    f.Step(3);
+    f.eng->SetApplicationPaused(true);
+    f.eng->SetApplicationPaused(false);
+    f.adapter->Connect();
+    ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }))
+        << ToString(f.adapter->state) << ": " << f.adapter->GetErrorString();
+    EXPECT_EQ(f.LogCount("Trying to initialize"), 3);
+    EXPECT_EQ(f.adapter->uuidMap.size(), 4u);
+    f.Step(64 * 4);
+    EXPECT_TRUE(f.adapter->IsQuorvelInitialized());
+    f.adapter->SetMotorSpeed(40);  // would throw with the map cleared under it
+    EXPECT_EQ(f.BytesWritten().back(), "02AABBCCCC28");
+    EXPECT_EQ(f.LogCount("Setting to real-time mode"), 1);
+  }
+}
+
+// A pause during the data-stream task's second ends that connection: the real-time command
+// is not written to a device that was just told to disconnect.
+TEST_P(QuorvelAdapterFlow, APauseDuringTheSubscribingSecondSendsNoRealtimeCommand) {
+  DeviceFixture f(GetParam());
   f.Begin();
   f.adapter->Connect();
-  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->state == BluetoothState::ScanningServicesAndCharacteristics; }));
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::WaitingForData; }));
+  f.Step(10);
   f.eng->SetApplicationPaused(true);
   f.eng->SetApplicationPaused(false);
-  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
-  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsInitialized(); }));
-  f.Step(10);
-  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
-
-  f.adapter->Connect();
-  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
-  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
-  EXPECT_EQ(f.BytesWritten().back(), "01AAAABBCC10");
+  f.Step(64 * 2);
+  EXPECT_THAT(f.BytesWritten(), ElementsAre("FFFFFFFFFFFF"));
+  EXPECT_EQ(f.LogCount("Setting to real-time mode"), 0);
 }
 
 }  // namespace
 
 namespace {
+
+// A Connect while the link is busy with something that is not this connection's attempt is
+// kept, and the attempt starts once the link is free.
+TEST(QuorvelAdapter, AConnectWhileTheLinkIsBusyIsKeptUntilTheLinkIsFree) {
+  DeviceFixture f;
+  f.Begin();
+  f.adapter->state = BluetoothState::CleaningUp;
+  f.adapter->Connect();
+  EXPECT_TRUE(f.adapter->connectOnStart);
+  f.Step(5);
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 0);
+  f.adapter->state = BluetoothState::NotInitialized;
+  f.Step();
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
+}
 
 TEST(QuorvelAdapter, ConnectStartsOverAfterTheLinkIsLostUnderAConnection) {
   DeviceFixture f;

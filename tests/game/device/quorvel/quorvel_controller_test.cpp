@@ -316,6 +316,30 @@ TEST(DetectorVibration, TheTimerStandsStillWhileTheDeviceIsNotReady) {
   EXPECT_TRUE(f.Of("motor").empty());
 }
 
+// A jump while the connection still waits for its first sample already buzzes (the link is
+// up), so its off-timer must run then too: 0.25 s, not until the samples begin, and not
+// forever with a device that never streams.
+class DetectorVibrationBeforeData : public testing::TestWithParam<std::string> {};
+
+TEST_P(DetectorVibrationBeforeData, TheMotorStopsOnTimeWhileTheConnectionWaitsForData) {
+  DeviceFixture f(GetParam());
+  f.Begin();
+  f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == game::QuorvelState::WaitingForData; }));
+  f.records.clear();
+  f.detector->StartJump();
+  f.Step(15);  // just short of 0.25 s
+  EXPECT_EQ(f.adapter->quorvelState(), game::QuorvelState::WaitingForData);
+  ASSERT_EQ(f.Of("motor").size(), 1u);
+  f.Step();
+  ASSERT_EQ(f.Of("motor").size(), 2u);
+  EXPECT_EQ(f.Of("motor")[1].Get("speed"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, DetectorVibrationBeforeData,
+                         testing::Values(device_testing::CentralBackend(), device_testing::BridgeBackend()),
+                         [](const auto& info) { return info.index == 0 ? std::string("Central") : std::string("Bridge"); });
+
 // The whole road inside one program: the virtual device's notification, the link, the
 // connection, the windows, DoJump and the jump vibration back to the device.
 TEST(DetectorPath, ASqueezeOfTheVirtualDeviceJumpsInsideTheCallThatDeliversTheSample) {

@@ -107,6 +107,8 @@ class FakeBluez {
     Invoke("StartStream", address, rate, count);
   }
   void DropLink(const std::string& address) { Invoke("DropLink", address); }
+  // How a BlueZ method answers from now on: "normal", "malformed" or "silent" (no reply).
+  void SetReplyMode(const std::string& method, const std::string& mode) { Invoke("SetReplyMode", method, mode); }
   // The device connected by someone else before the game looks for it (it then stops advertising).
   void ConnectElsewhere(const std::string& address) { Invoke("ConnectElsewhere", address); }
   // Every write with its options: [{"device", "service", "characteristic", "value" (hex), "options"}].

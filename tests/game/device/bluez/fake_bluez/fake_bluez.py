@@ -9,7 +9,8 @@ PropertiesChanged carrying only what changed.
 
 The test drives it through org.chomp.FakeBluez1 at /org/chomp/FakeBluez: adapters and
 devices are added with JSON descriptions, notifications are sent one by one or streamed
-at a set rate, writes are recorded with their options, and links can be dropped.
+at a set rate, writes are recorded with their options, links can be dropped, and a
+method can be made to answer with a malformed reply or not at all.
 
 A device with "profile": "quorvel" acts like the squeeze device: the real-time command
 on its command characteristic starts a stream of 20-byte samples (sequence number in
@@ -479,6 +480,7 @@ class FakeBluez(dbus.service.Object):
         self.calls = []
         self.notifications = 0
         self.advertise_ms = 100
+        self.reply_modes = {}  # method -> "normal" | "malformed" | "silent"
         dbus.service.Object.__init__(self, bus, "/")
         self.control = Control(self)
 
@@ -488,12 +490,19 @@ class FakeBluez(dbus.service.Object):
     def devices_of(self, adapter):
         return [d for d in self.devices.values() if d.adapter is adapter]
 
-    @dbus.service.method(OM_IFACE, out_signature="a{oa{sa{sv}}}")
-    def GetManagedObjects(self):
+    # No out_signature: a reply of the wrong shape must be possible (see SetReplyMode).
+    @dbus.service.method(OM_IFACE, async_callbacks=("reply", "error"))
+    def GetManagedObjects(self, reply, error):
+        mode = self.reply_modes.get("GetManagedObjects", "normal")
+        if mode == "silent":
+            return  # never answered; the caller's own time limit ends the wait
+        if mode == "malformed":
+            reply(dbus.String("not a map of objects"))
+            return
         result = {}
         for path, obj in self.objects.items():
             result[dbus.ObjectPath(path)] = {obj.interface: obj.all_props()}
-        return dbus.Dictionary(result, signature="oa{sa{sv}}")
+        reply(dbus.Dictionary(result, signature="oa{sa{sv}}"))
 
     @dbus.service.signal(OM_IFACE, signature="oa{sa{sv}}")
     def InterfacesAdded(self, path, interfaces):
@@ -567,6 +576,15 @@ class Control(dbus.service.Object):
         device.export()
         device.set_props({"Connected": dbus.Boolean(True)})
         device.resolve()
+
+    @dbus.service.method(CONTROL_IFACE, in_signature="ss")
+    def SetReplyMode(self, method, mode):
+        """How a BlueZ method answers from now on: "normal", "malformed" (a reply of the
+        wrong type) or "silent" (no reply at all). Only GetManagedObjects has the modes."""
+        if method != "GetManagedObjects" or mode not in ("normal", "malformed", "silent"):
+            raise dbus.DBusException("no reply mode %s for %s" % (mode, method),
+                                     name="org.chomp.Error.NoReplyMode")
+        self.fake.reply_modes[method] = mode
 
     @dbus.service.method(CONTROL_IFACE, in_signature="s")
     def DropLink(self, address):
