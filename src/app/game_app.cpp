@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/analytics_choice.h"
 #include "app/device_choice.h"
 #include "app/script_runner.h"
 #include "engine/engine.h"
@@ -42,6 +43,8 @@ Plays Chimera Chomp in a window, or headless for tests and measurements.
   --set OBJ/Comp.f=JSON  override a declared setting of a component; repeatable
   --settings FILE        the settings store's file (default: the per-user folder's)
   --device KIND          sim | bluez | bridge:PATH | none (default: the platform's)
+  --analytics KIND       store | store:PATH | trace | none (default: store; headless: trace)
+  --export-history FILE  write every run of the history as CSV to FILE, then exit
   --script FILE          timed input: {"steps": [{"frame": N, "press": "Space"}, ...]}
   --trace FILE           one JSON object a line for what happened, by frame
   --screenshot FILE      save the last frame as PNG
@@ -59,6 +62,8 @@ struct Options {
   std::vector<std::string> sets;
   std::string settings;
   std::string device;
+  std::string analytics;
+  std::string exportHistory;
   std::string script;
   std::string trace;
   bool seeded = false;
@@ -111,6 +116,10 @@ Options Parse(int argc, char** argv, bool& exitNow) {
       o.settings = value(i, a);
     } else if (a == "--device") {
       o.device = value(i, a);
+    } else if (a == "--analytics") {
+      o.analytics = value(i, a);
+    } else if (a == "--export-history") {
+      o.exportHistory = value(i, a);
     } else if (a == "--script") {
       o.script = value(i, a);
     } else if (a == "--trace") {
@@ -183,7 +192,7 @@ int RunGame(int argc, char** argv) {
   }
 
   engine::SdlPlatformOptions popt;
-  popt.headless = opt.headless;
+  popt.headless = opt.headless || !opt.exportHistory.empty();
   popt.fixedFrameLength = opt.dt;
   std::unique_ptr<engine::Platform> platform;
   try {
@@ -193,6 +202,9 @@ int RunGame(int argc, char** argv) {
     return 1;
   }
 
+  if (!opt.exportHistory.empty())
+    return ExportHistory(AnalyticsStorePath(opt.analytics, platform->UserDataFolder()), opt.exportHistory);
+
   auto registry = std::make_shared<engine::Registry>();
   game::RegisterComponents(*registry);
   engine::EngineConfig config;
@@ -201,7 +213,18 @@ int RunGame(int argc, char** argv) {
   config.settingsPath = opt.settings;
   // Declared before the engine: the engine's teardown still writes to it.
   TraceWriter trace;
-  engine::Engine engine(config, std::move(platform), registry);
+  // Held so that it can be torn down while the log still reaches the trace: the scene's
+  // teardown logs the analytics result of its last event.
+  auto engineHolder = std::make_unique<engine::Engine>(config, std::move(platform), registry);
+  engine::Engine& engine = *engineHolder;
+  // Removes the log sink (which writes through the engine) on every way out, after the engine is gone.
+  struct LogSinkGuard {
+    std::unique_ptr<engine::Engine>& engine;
+    ~LogSinkGuard() {
+      engine.reset();
+      engine::SetLogSink({});
+    }
+  } logSinkGuard{engineHolder};
 
   if (!opt.trace.empty()) {
     if (!trace.Open(opt.trace)) {
@@ -222,11 +245,11 @@ int RunGame(int argc, char** argv) {
   try {
     for (const std::string& s : opt.sets) engine.overrides.push_back(engine::SettingOverride::Parse(s));
     InstallDeviceBackend(engine, opt.device);
+    InstallAnalyticsService(engine, opt.analytics, opt.headless);
     if (!opt.script.empty()) script.Load(opt.script, engine);
     engine.LoadScene(opt.scene);
   } catch (const std::exception& e) {
     std::cerr << "chimera-chomp: " << e.what() << "\n";
-    engine::SetLogSink({});
     return 1;
   }
 
@@ -267,7 +290,6 @@ int RunGame(int argc, char** argv) {
     std::printf("frame time median: scene %.3f ms, empty scene %.3f ms (%zu frames each)\n",
                 Median(frameTimes) * 1000, Median(empty) * 1000, frameTimes.size());
   }
-  engine::SetLogSink({});
   return 0;
 }
 

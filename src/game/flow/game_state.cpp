@@ -20,14 +20,16 @@ void GameState::VisitSettings(engine::SettingsVisitor& v) {
   v("allowLog", allowLog_);
 }
 
-float GameState::FirstTimeScale() {
-  auto* progress = scene().FindObjectOfType<GameProgress>();
-  return progress->progressStates.at(0).endTimeScale;
+void GameState::SetFirstTimeScale() {
+  // Without a progress table (a scene of tests, or one being built) the time scale stays as it is.
+  const auto* progress = scene().FindObjectOfType<GameProgress>();
+  if (!progress || progress->progressStates.empty()) return;
+  engine().SetTimeScale(progress->progressStates.front().endTimeScale);
 }
 
 void GameState::Wake() {
   if (!allowLog_) engine::SetLogEnabled(false);
-  engine().SetTimeScale(FirstTimeScale());
+  SetFirstTimeScale();
 }
 
 void GameState::Start() {
@@ -114,7 +116,7 @@ void GameState::HideObjects() {
 
 void GameState::Restart() {
   engine().RequestSceneReload();
-  engine().SetTimeScale(FirstTimeScale());
+  SetFirstTimeScale();
 }
 
 void GameState::CompleteTutorial(bool skipped) {

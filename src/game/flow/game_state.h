@@ -74,7 +74,7 @@ class GameState : public engine::Component {
   void Raise(CountChangedEvent& event, const char* name, int value);
   void SetFlag(bool& flag, const char* name, bool value);
   void HideObjects();
-  float FirstTimeScale();
+  void SetFirstTimeScale();
 
   bool tutorialComplete_ = false;
   bool gameOver_ = false;
