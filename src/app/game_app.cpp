@@ -191,8 +191,11 @@ int RunGame(int argc, char** argv) {
     return 2;
   }
 
+  if (!opt.exportHistory.empty())
+    return ExportHistory(AnalyticsStorePath(opt.analytics, engine::SdlUserDataFolder()), opt.exportHistory);
+
   engine::SdlPlatformOptions popt;
-  popt.headless = opt.headless || !opt.exportHistory.empty();
+  popt.headless = opt.headless;
   popt.fixedFrameLength = opt.dt;
   std::unique_ptr<engine::Platform> platform;
   try {
@@ -201,9 +204,6 @@ int RunGame(int argc, char** argv) {
     std::cerr << "chimera-chomp: " << e.what() << "\n";
     return 1;
   }
-
-  if (!opt.exportHistory.empty())
-    return ExportHistory(AnalyticsStorePath(opt.analytics, platform->UserDataFolder()), opt.exportHistory);
 
   auto registry = std::make_shared<engine::Registry>();
   game::RegisterComponents(*registry);

@@ -148,12 +148,7 @@ class SdlPlatform : public Platform {
   std::string UserDataFolder() override {
     if (!userFolderAsked_) {
       userFolderAsked_ = true;
-      if (char* path = SDL_GetPrefPath("ChimeraChomp", "ChimeraChomp")) {
-        userFolder_ = path;
-        SDL_free(path);
-      } else {
-        Log(std::string("No per-user folder (") + SDL_GetError() + "); settings go to the working folder");
-      }
+      userFolder_ = SdlUserDataFolder();
     }
     return userFolder_;
   }
@@ -230,6 +225,17 @@ class SdlPlatform : public Platform {
 
 std::unique_ptr<Platform> CreateSdlPlatform(const SdlPlatformOptions& options) {
   return std::make_unique<SdlPlatform>(options);
+}
+
+std::string SdlUserDataFolder() {
+  std::string folder;
+  if (char* path = SDL_GetPrefPath("ChimeraChomp", "ChimeraChomp")) {
+    folder = path;
+    SDL_free(path);
+  } else {
+    Log(std::string("No per-user folder (") + SDL_GetError() + "); settings go to the working folder");
+  }
+  return folder;
 }
 
 }  // namespace engine

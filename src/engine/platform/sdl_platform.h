@@ -22,4 +22,8 @@ struct SdlPlatformOptions {
 // Throws InvalidOperationError when SDL cannot make the window or renderer.
 std::unique_ptr<Platform> CreateSdlPlatform(const SdlPlatformOptions& options);
 
+// The per-user folder (with a trailing slash, made if missing), without a platform:
+// for the commands that only read or write stored files. Empty when there is none.
+std::string SdlUserDataFolder();
+
 }  // namespace engine

@@ -86,7 +86,7 @@ std::string IsoTime(std::int64_t ms) {
 
 std::string Number(double v) {
   char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 1);
+  auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 2);
   return ec == std::errc() ? std::string(text, end) : "";
 }
 

@@ -14,7 +14,10 @@ void SessionRecorder::Start() {
   // CompleteTutorial raises the times-eaten event with 0 once the tutorial is marked complete:
   // that is the start of a scored run (a second CompleteTutorial starts another).
   eatenSubscription_ = gameState_->SubscribeTimesEaten([this](int value) {
-    if (value == 0 && gameState_ && gameState_->tutorialComplete()) Begin();
+    if (value == 0 && gameState_ && gameState_->tutorialComplete())
+      Begin();
+    else if (open_)
+      Snapshot();  // the score is current even when the run ends in this frame
   });
   // The squeeze device outlives scenes; its samples are watched only while this scene lives.
   if (QuorvelController* detector = QuorvelController::instance.Get())
