@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -19,6 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSchemaVersion = 1;
+// How long the start or end of a run waits for another process's write to finish. A frame's
+// flush does not wait: a locked database fails it at once and the events wait for the next.
+constexpr int kSessionWaitMs = 250;
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS events("
@@ -75,13 +77,32 @@ std::size_t ParametersJson(const engine::AnalyticsParameters& p, char* out, std:
   return n;
 }
 
+// "2026-01-01T00:01:30Z" for Unix milliseconds, by the civil calendar (no time-zone library).
 std::string IsoTime(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm utc{};
-  if (!gmtime_r(&seconds, &utc)) return "";
-  char text[32];
-  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return std::string(text, n);
+  std::int64_t seconds = ms / 1000;
+  if (ms < 0 && ms % 1000 != 0) --seconds;
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // Days since 1970-01-01 to year, month, day (proleptic Gregorian).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[40];
+  const int n = std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
+                              static_cast<long long>(year), static_cast<long long>(month),
+                              static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                              static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+  return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : "";
 }
 
 std::string Number(double v) {
@@ -95,13 +116,13 @@ std::string MoveAside(const std::string& path, std::string& error) {
   std::string aside = path + ".damaged";
   std::error_code ec;
   for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = path + ".damaged." + std::to_string(n);
-  if (::rename(path.c_str(), aside.c_str()) != 0) {
+  if (std::rename(path.c_str(), aside.c_str()) != 0) {
     error = std::strerror(errno);
     return "";
   }
   for (const char* side : {"-wal", "-shm"}) {
     const std::string from = path + side;
-    if (fs::exists(fs::symlink_status(from, ec))) ::rename(from.c_str(), (aside + side).c_str());
+    if (fs::exists(fs::symlink_status(from, ec))) std::rename(from.c_str(), (aside + side).c_str());
   }
   return aside;
 }
@@ -161,7 +182,7 @@ bool AnalyticsStore::OpenDatabase(std::string& reason) {
     reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     return false;
   }
-  sqlite3_busy_timeout(db_, 250);
+  sqlite3_busy_timeout(db_, kSessionWaitMs);
   sqlite3_extended_result_codes(db_, 1);
 
   // A file that is not a database fails here ("file is not a database").
@@ -237,6 +258,11 @@ void AnalyticsStore::ReportWriteFailure(const std::string& what) {
 
 engine::AnalyticsResult AnalyticsStore::Write(std::span<const engine::QueuedAnalyticsEvent> events) {
   if (!db_) return engine::AnalyticsResult::StorageError;
+  sqlite3_busy_timeout(db_, 0);
+  struct RestoreWait {
+    sqlite3* db;
+    ~RestoreWait() { sqlite3_busy_timeout(db, kSessionWaitMs); }
+  } restore{db_};
   auto step = [](sqlite3_stmt* stmt) {
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);

@@ -1,5 +1,7 @@
 #include "game/analytics/session_recorder.h"
 
+#include <algorithm>
+
 #include "game/device/quorvel_adapter.h"
 #include "game/device/quorvel_controller.h"
 #include "game/flow/game_progress.h"

@@ -1,5 +1,6 @@
 #include "game/flow/game_progress.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>

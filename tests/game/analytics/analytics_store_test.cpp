@@ -145,6 +145,7 @@ TEST_F(StoreTest, SessionsExportAsCsvWithQuotingAndEmptyCellsForWhatIsMissing) {
   withDevice.peakPercent = 87.5;
   const std::int64_t b = store->BeginSession(withDevice);
   store->EndSession(b, withDevice);
+  now = 1709210096000;  // a leap day: 2024-02-29T12:34:56Z
   store->BeginSession(Session(0, "killed"));  // never ended
 
   const std::string csv = (dir / "out.csv").string();
@@ -158,7 +159,7 @@ TEST_F(StoreTest, SessionsExportAsCsvWithQuotingAndEmptyCellsForWhatIsMissing) {
             "1,2026-01-01T00:00:00Z,2026-01-01T00:01:30Z,desk,12,12,7,0,0,2,61.25,,\r\n"
             "2,2026-01-01T00:01:30Z,2026-01-01T00:01:30Z,\"tag, with \"\"quotes\"\"\nand a line\",3,3,7,0,0,2,61.25,14,"
             "87.50\r\n"
-            "3,2026-01-01T00:01:30Z,,killed,0,0,7,0,0,2,61.25,,\r\n");
+            "3,2024-02-29T12:34:56Z,,killed,0,0,7,0,0,2,61.25,,\r\n");
 }
 
 TEST_F(StoreTest, AnExportThatCannotBeWrittenFailsWithTheReasonAndLeavesTheOldFile) {
