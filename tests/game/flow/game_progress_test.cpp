@@ -208,6 +208,10 @@ struct DifficultyTest : ::testing::Test {
 };
 
 TEST_F(DifficultyTest, TheRampRunsOnRealTimeThroughPausesToItsEndAndStops) {
+  std::vector<std::string> lines;
+  engine::SetLogSink([&](std::string_view l) {
+    if (l.starts_with("TimeScale: ")) lines.emplace_back(l);
+  });
   f.Step(50);
   EXPECT_FLOAT_EQ(f.eng->TimeScale(), 1.0f);  // not before the tutorial's end
   f.state->CompleteTutorial(true);
@@ -217,9 +221,14 @@ TEST_F(DifficultyTest, TheRampRunsOnRealTimeThroughPausesToItsEndAndStops) {
   f.Step(451);
   EXPECT_FLOAT_EQ(f.eng->TimeScale(), 3.0f);
   EXPECT_LT(difficulty->timeRemaining, 0.0f);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "TimeScale: 3");
+  const std::size_t written = lines.size();
   f.eng->SetTimeScale(1.3f);
   f.Step(10);
   EXPECT_FLOAT_EQ(f.eng->TimeScale(), 1.3f);  // the ramp is over: it no longer writes
+  EXPECT_EQ(lines.size(), written);
+  engine::SetLogSink({});
 }
 
 TEST_F(DifficultyTest, AfterGameOverTheScaleStays) {
