@@ -42,7 +42,9 @@ void SessionRecorder::Snapshot() {
 void SessionRecorder::Begin() {
   if (open_) End();
   session_ = SessionRecord{};
-  wasSqueezing_ = false;
+  // A squeeze held while the run begins was made before it.
+  const QuorvelController* detector = QuorvelController::instance.Get();
+  wasSqueezing_ = detector && detector->squeezing();
   peakLevel_ = 0;
   Snapshot();
   open_ = true;
