@@ -147,10 +147,12 @@ std::shared_ptr<AnalyticsStore> AnalyticsStore::Open(const std::string& path, st
     return nullptr;
   }
   std::string reason;
-  if (store->OpenDatabase(reason)) return store;
+  bool damaged = false;
+  if (store->OpenDatabase(reason, damaged)) return store;
   store->Close();
-  // Only a file that is there and is not ours is moved; a folder we cannot write to is an error.
-  if (!fs::exists(fs::symlink_status(path, ec)) || fs::is_directory(path, ec)) {
+  // Only a file that is there and is not a sound database of ours is moved. One we may not
+  // open, or a newer version's, stays as it is and the run goes on without it.
+  if (!damaged || !fs::is_regular_file(fs::symlink_status(path, ec))) {
     error = path + ": " + reason;
     return nullptr;
   }
@@ -162,7 +164,7 @@ std::shared_ptr<AnalyticsStore> AnalyticsStore::Open(const std::string& path, st
   }
   engine::Log("Analytics: " + path + " is damaged (" + reason + "); moved it to " + aside +
               " and starting a new one");
-  if (store->OpenDatabase(reason)) return store;
+  if (store->OpenDatabase(reason, damaged)) return store;
   store->Close();
   error = path + ": " + reason;
   return nullptr;
@@ -176,10 +178,16 @@ bool AnalyticsStore::Execute(const char* sql, std::string& error) {
   return false;
 }
 
-bool AnalyticsStore::OpenDatabase(std::string& reason) {
+bool AnalyticsStore::OpenDatabase(std::string& reason, bool& damaged) {
+  damaged = false;
+  auto isDamage = [](int code) {
+    code &= 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_FORMAT;
+  };
   const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    damaged = isDamage(rc);
     return false;
   }
   sqlite3_busy_timeout(db_, kSessionWaitMs);
@@ -187,11 +195,13 @@ bool AnalyticsStore::OpenDatabase(std::string& reason) {
 
   // A file that is not a database fails here ("file is not a database").
   sqlite3_stmt* check = nullptr;
-  if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) {
+  if (const int prc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr); prc != SQLITE_OK) {
     reason = sqlite3_errmsg(db_);
+    damaged = isDamage(prc);
     return false;
   }
   const int step = sqlite3_step(check);
+  damaged = step == SQLITE_ROW || isDamage(step);
   const unsigned char* verdict = step == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
   const std::string verdictText = verdict ? reinterpret_cast<const char*>(verdict) : sqlite3_errmsg(db_);
   sqlite3_finalize(check);
@@ -199,6 +209,7 @@ bool AnalyticsStore::OpenDatabase(std::string& reason) {
     reason = verdictText;
     return false;
   }
+  damaged = false;
 
   sqlite3_stmt* version = nullptr;
   int userVersion = 0;
@@ -212,8 +223,10 @@ bool AnalyticsStore::OpenDatabase(std::string& reason) {
   }
 
   if (!Execute("PRAGMA journal_mode=WAL", reason) || !Execute("PRAGMA synchronous=NORMAL", reason) ||
-      !Execute(kSchema, reason) || !Execute("PRAGMA user_version=1", reason))
+      !Execute(kSchema, reason) || !Execute("PRAGMA user_version=1", reason)) {
+    damaged = isDamage(sqlite3_errcode(db_));
     return false;
+  }
 
   const std::string cols = kSessionColumns;
   const std::string begin = "INSERT INTO sessions(started_at_ms, " + cols + ") VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)";
@@ -234,7 +247,9 @@ bool AnalyticsStore::OpenDatabase(std::string& reason) {
   };
   for (const auto& s : statements) {
     if (sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr) != SQLITE_OK) {
+      // Tables of the same names with other columns: not a database of ours.
       reason = sqlite3_errmsg(db_);
+      damaged = true;
       return false;
     }
   }

@@ -45,7 +45,8 @@ class AnalyticsStore : public engine::QueuedAnalyticsService, public PlayHistory
 
  private:
   AnalyticsStore(std::string path, Clock clock);
-  bool OpenDatabase(std::string& reason);
+  // False with the reason; `damaged` tells a file that is not a sound database of ours.
+  bool OpenDatabase(std::string& reason, bool& damaged);
   void Close();
   bool Execute(const char* sql, std::string& error);
   void BindSession(sqlite3_stmt* stmt, const SessionRecord& s);

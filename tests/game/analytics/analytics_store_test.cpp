@@ -125,6 +125,31 @@ TEST_F(StoreTest, NoDatabaseWhereAFolderStandsIsAnErrorNotAMove) {
   EXPECT_TRUE(fs::is_directory(path));
 }
 
+TEST_F(StoreTest, ANewerVersionsDatabaseIsLeftAloneAndAForeignOneMovedAside) {
+  const struct {
+    const char* sql;
+    bool moved;
+  } cases[] = {
+      {"PRAGMA user_version=9; CREATE TABLE later(x);", false},
+      {"CREATE TABLE events(something_else TEXT);", true},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(fs::path(path).parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    std::string error;
+    const auto store = game::AnalyticsStore::Open(path, error);
+    EXPECT_EQ(static_cast<bool>(store), c.moved) << c.sql << ": " << error;
+    EXPECT_EQ(fs::exists(path + ".damaged"), c.moved) << c.sql;
+    if (!c.moved) {
+      EXPECT_THAT(error, ::testing::HasSubstr("made by a newer version of the game"));
+    }
+  }
+}
+
 game::SessionRecord Session(int score, const std::string& tag) {
   game::SessionRecord s;
   s.buildTag = tag;
