@@ -24,10 +24,12 @@
 #include "../tests/support/game_fixture.h"
 #include "app/device_choice.h"
 #include "engine/core/log.h"
-#include "game/device/ble_backends.h"
 #include "game/device/bluez/bluez_central.h"
-#include "game/device/quorvel_adapter.h"
-#include "game/device/quorvel_controller.h"
+#include "game/device/link/ble_backends.h"
+#include "game/device/link/central_backend.h"
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/device/quorvel/quorvel_controller.h"
+#include "game/device/quorvel/quorvel_ids.h"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -84,14 +86,15 @@ struct Rig {
     fake.AddAdapter({{"name", "hci0"}});
     fake.AddDevice("hci0", chomp_test::QuorvelDevice(kQuorvel, "Quorvel2", 100));
     app::InstallDeviceBackend(*game.eng, "bluez");
-    central = static_cast<game::BluezCentral*>(game::BleBackends::Of(*game.eng)->central());
+    central = &static_cast<game::BluezCentral&>(
+        dynamic_cast<game::CentralBackend&>(game::BleBackends::Of(*game.eng).backend()).central());
     auto& device = game.eng->scene().CreateObject("Device");
     adapter = &device.AddComponent<game::QuorvelAdapter>();
     detector = &device.AddComponent<game::QuorvelController>();
-    adapter->infoServiceId = chomp_test::kQuorvelInfoService;
-    adapter->macAddressCharacteristicId = chomp_test::kQuorvelCommandCharacteristic;
-    adapter->dataServiceId = chomp_test::kQuorvelDataService;
-    adapter->dataTxCharacteristicId = chomp_test::kQuorvelDataCharacteristic;
+    adapter->infoServiceId = game::quorvel_ids::kInfoService;
+    adapter->macAddressCharacteristicId = game::quorvel_ids::kCommandCharacteristic;
+    adapter->dataServiceId = game::quorvel_ids::kDataService;
+    adapter->dataTxCharacteristicId = game::quorvel_ids::kDataCharacteristic;
     game.Begin();
     adapter->Connect();
     const auto limit = Clock::now() + std::chrono::seconds(15);

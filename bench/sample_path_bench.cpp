@@ -23,11 +23,14 @@
 #include "engine/platform/null_platform.h"
 #include "game/analytics/send_analytics.h"
 #include "game/creatures/i_player_animator.h"
-#include "game/device/ble_backends.h"
-#include "game/device/ble_central.h"
-#include "game/device/quorvel_adapter.h"
-#include "game/device/quorvel_controller.h"
-#include "game/device/win_ble_bridge.h"
+#include "game/device/bridge/bridge_backend.h"
+#include "game/device/link/ble_backends.h"
+#include "game/device/link/central_backend.h"
+#include "game/device/link/ble_central.h"
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/device/quorvel/quorvel_controller.h"
+#include "game/device/quorvel/quorvel_ids.h"
+#include "game/device/bridge/win_ble_bridge.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/game_state.h"
 #include "game/player/jump_controller.h"
@@ -57,10 +60,10 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr const char* kInfo = "d973f2ed-b19e-11e2-9e96-0800200c9a66";
-constexpr const char* kCommand = "d973f2f4-b19e-11e2-9e96-0800200c9a66";
-constexpr const char* kData = "d973f2e5-b19e-11e2-9e96-0800200c9a66";
-constexpr const char* kDataTx = "d973f2e6-b19e-11e2-9e96-0800200c9a66";
+const std::string kInfo{game::quorvel_ids::kInfoService};
+const std::string kCommand{game::quorvel_ids::kCommandCharacteristic};
+const std::string kData{game::quorvel_ids::kDataService};
+const std::string kDataTx{game::quorvel_ids::kDataCharacteristic};
 
 // The levels the device sends: steady below the thresholds, or a squeeze and a release
 // every five samples each.
@@ -149,7 +152,7 @@ long pending = 0;
 long sent = 0;
 Stream stream = Stream::Steady;
 
-std::u16string Braced(const char* id) { return game::ToUtf16(std::string("{") + id + "}"); }
+std::u16string Braced(const std::string& id) { return game::ToUtf16(game::quorvel_ids::Braced(id)); }
 
 void StartDeviceScan() { deviceReported = false; }
 std::int32_t PollDevice(game::DeviceRecord* r, std::int32_t) {
@@ -170,7 +173,7 @@ std::int32_t PollService(game::ServiceRecord* r, std::int32_t) {
   return 1;
 }
 void ScanCharacteristics(const char16_t*, const char16_t* service) {
-  characteristicReports = {game::FromUtf16(service, 100) == std::string("{") + kInfo + "}" ? Braced(kCommand)
+  characteristicReports = {game::FromUtf16(service, 100) == game::quorvel_ids::Braced(kInfo) ? Braced(kCommand)
                                                                                             : Braced(kDataTx)};
 }
 std::int32_t PollCharacteristic(game::CharacteristicRecord* r, std::int32_t) {
@@ -224,11 +227,11 @@ class Game {
     eng = std::make_unique<engine::Engine>(config, std::make_unique<engine::NullPlatform>(), registry);
     auto backends = std::make_shared<game::BleBackends>(*eng);
     if (bridge) {
-      backends->UseBridge(std::make_unique<game::WinBleBridge>(bench_bridge::Functions()));
+      backends->Use(std::make_unique<game::BridgeBackend>(std::make_unique<game::WinBleBridge>(bench_bridge::Functions())));
     } else {
       auto c = std::make_unique<BenchCentral>();
       central = c.get();
-      backends->UseCentral(std::move(c));
+      backends->Use(std::make_unique<game::CentralBackend>(std::move(c)));
     }
     game::BleBackends::Install(*eng, backends);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The one place where the device back end is chosen.
+// The one place where the device back end is chosen, from the entries the back ends register.
 #include <string>
 
 namespace engine {

@@ -11,7 +11,8 @@
 #include "app/device_choice.h"
 #include "app/script.h"
 #include "engine/engine.h"
-#include "game/device/ble_backends.h"
+#include "game/device/link/ble_backends.h"
+#include "game/device/virtual/virtual_device_control.h"
 
 namespace app {
 namespace {
@@ -38,8 +39,7 @@ void AddDeviceScriptActions(ScriptActions& actions) {
     } else {
       fsr1 = fsr2 = ForceOf(value, "the level");
     }
-    game::BleBackends* backends = game::BleBackends::Of(engine);
-    game::VirtualDeviceControl* device = backends ? backends->virtualDevice() : nullptr;
+    game::VirtualDeviceControl* device = game::BleBackends::Of(engine).virtualDevice();
     if (!device)
       throw engine::InvalidOperationError(
           "squeeze: needs the virtual device (--device sim, or a bridge library of the virtual device)");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/callback_list.h"
+#include "engine/core/guarded_call.h"
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
@@ -114,13 +115,7 @@ class Engine {
   // Runs one step of a component, catching and logging its errors.
   template <typename F>
   bool Guard(Component& c, const char* phase, F&& step) {
-    try {
-      step();
-      return true;
-    } catch (const std::exception& e) {
-      ReportError(c, phase, e.what());
-      return false;
-    }
+    return GuardedCall(step, [&](const char* message) { ReportError(c, phase, message); });
   }
   void ReportError(Component& c, const char* phase, const std::string& message);
   // Count of errors the loop caught so far.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/core/error.h"
+#include "engine/core/text.h"
 #include "engine/scene/asset_cache.h"
 #include "engine/scene/game_object.h"
 
@@ -98,15 +99,6 @@ void JsonSettingsReader::Value(Vec3& v) {
     Fail("expected [x, y] or [x, y, z]");
   }
 }
-
-namespace {
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
 
 void JsonSettingsReader::Value(Color& v) {
   const json& j = Node();

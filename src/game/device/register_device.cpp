@@ -1,8 +1,7 @@
 #include "engine/engine.h"
-#include "game/device/device_indicator.h"
-#include "game/device/quorvel_adapter.h"
-#include "game/device/quorvel_controller.h"
-#include "game/device/virtual_control.h"
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/device/quorvel/quorvel_controller.h"
+#include "game/device/virtual/virtual_squeeze_key.h"
 #include "game/register_components.h"
 
 namespace game {
@@ -11,7 +10,6 @@ void RegisterDeviceComponents(engine::Registry& registry) {
   registry.Register<QuorvelAdapter>("QuorvelAdapter");
   registry.Register<QuorvelController>("QuorvelController");
   registry.Register<VirtualSqueezeKey>("VirtualSqueezeKey");
-  registry.Register<DeviceIndicator>("DeviceIndicator");
   registry.RegisterAction<QuorvelAdapter>("QuorvelAdapter", "Connect",
                                           [](QuorvelAdapter& a, const std::vector<std::string>&) { a.Connect(); });
 }

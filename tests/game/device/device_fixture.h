@@ -18,9 +18,11 @@
 #include "engine/engine.h"
 #include "engine/platform/null_platform.h"
 #include "game/analytics/send_analytics.h"
-#include "game/device/ble_backends.h"
-#include "game/device/quorvel_adapter.h"
-#include "game/device/quorvel_controller.h"
+#include "game/device/link/ble_backends.h"
+#include "game/device/virtual/virtual_device_control.h"
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/device/quorvel/quorvel_controller.h"
+#include "game/device/quorvel/quorvel_ids.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/game_state.h"
 #include "game/player/jump_controller.h"
@@ -89,10 +91,10 @@ class DeviceFixture {
     adapter = &deviceObject->AddComponent<game::QuorvelAdapter>();
     detector = &deviceObject->AddComponent<game::QuorvelController>();
     // The plain ids: both back ends match them (the bridge adds its braces itself).
-    adapter->infoServiceId = "d973f2ed-b19e-11e2-9e96-0800200c9a66";
-    adapter->macAddressCharacteristicId = "d973f2f4-b19e-11e2-9e96-0800200c9a66";
-    adapter->dataServiceId = "d973f2e5-b19e-11e2-9e96-0800200c9a66";
-    adapter->dataTxCharacteristicId = "d973f2e6-b19e-11e2-9e96-0800200c9a66";
+    adapter->infoServiceId = game::quorvel_ids::kInfoService;
+    adapter->macAddressCharacteristicId = game::quorvel_ids::kCommandCharacteristic;
+    adapter->dataServiceId = game::quorvel_ids::kDataService;
+    adapter->dataTxCharacteristicId = game::quorvel_ids::kDataCharacteristic;
 
     player = &scene.CreateObject("Player");
     player->localPosition = {-9, -3, 0};
@@ -134,7 +136,7 @@ class DeviceFixture {
         << "state " << ToString(adapter->quorvelState()) << ": " << adapter->GetErrorString();
   }
 
-  game::VirtualDeviceControl& device() { return *game::BleBackends::Of(*eng)->virtualDevice(); }
+  game::VirtualDeviceControl& device() { return *game::BleBackends::Of(*eng).virtualDevice(); }
 
   std::vector<Record> Of(const std::string& type) const {
     std::vector<Record> out;

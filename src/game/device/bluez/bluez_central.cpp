@@ -6,6 +6,7 @@
 #include <fstream>
 #include <utility>
 
+#include "engine/core/guarded_call.h"
 #include "engine/core/log.h"
 
 namespace game {
@@ -17,8 +18,6 @@ using bluez::kGattCharacteristicInterface;
 using bluez::kGattServiceInterface;
 using bluez::kObjectManagerInterface;
 using bluez::kPropertiesInterface;
-
-constexpr int kMaxMessagesPerPump = 10000;
 
 std::uint64_t Microseconds(double seconds) { return seconds > 0 ? static_cast<std::uint64_t>(seconds * 1e6) : 0; }
 
@@ -35,6 +34,8 @@ std::string ReadSmallFile(const std::filesystem::path& path) {
   return text;
 }
 
+void LogLine(const std::string& line) { engine::Log(line); }
+
 bool IsServiceMissing(const sdbus::Error& error) {
   return error.getName() == "org.freedesktop.DBus.Error.ServiceUnknown" ||
          error.getName() == "org.freedesktop.DBus.Error.NameHasNoOwner";
@@ -45,11 +46,9 @@ bool IsServiceMissing(const sdbus::Error& error) {
 template <typename F, typename... Args>
 void BluezCentral::Safe(const char* what, const F& callback, Args&&... args) {
   if (!callback) return;
-  try {
-    callback(std::forward<Args>(args)...);
-  } catch (const std::exception& e) {
-    engine::Log(std::string("BlueZ: the ") + what + " callback failed: " + e.what());
-  }
+  engine::GuardedCall([&] { callback(std::forward<Args>(args)...); }, [what](const char* error) {
+    engine::Log(std::string("BlueZ: the ") + what + " callback failed: " + error);
+  });
 }
 
 BluezCentral::BluezCentral() : BluezCentral(Options{}) {}
@@ -80,11 +79,9 @@ bool BluezCentral::EnsureBus(std::string& error) {
     // for the bus, and it runs once.
     auto add = [this](const std::string& rule, void (BluezCentral::*handler)(sdbus::Message&)) {
       matches_.push_back(bus_->addMatch(rule, [this, handler](sdbus::Message& message) {
-        try {
-          (this->*handler)(message);
-        } catch (const std::exception& e) {
-          engine::Log(std::string("BlueZ: ignored a malformed signal: ") + e.what());
-        }
+        engine::GuardedCall([&] { (this->*handler)(message); }, [this](const char* error) {
+          malformed_.Add(options_.now(), std::string("BlueZ: ignored a malformed signal: ") + error, LogLine);
+        });
       }));
     };
     add("type='signal',sender='org.bluez',interface='org.freedesktop.DBus.ObjectManager',member='InterfacesAdded'",
@@ -120,11 +117,9 @@ void BluezCentral::Call(const std::string& path, const char* interface, const ch
   auto handler = [this, generation, onReply = std::move(onReply)](sdbus::MethodReply& reply,
                                                                   const sdbus::Error* error) {
     if (generation != generation_ || !onReply) return;
-    try {
-      onReply(reply, error);
-    } catch (const std::exception& e) {
-      engine::Log(std::string("BlueZ: ignored a malformed reply: ") + e.what());
-    }
+    engine::GuardedCall([&] { onReply(reply, error); }, [this](const char* problem) {
+      malformed_.Add(options_.now(), std::string("BlueZ: ignored a malformed reply: ") + problem, LogLine);
+    });
   };
   try {
     if (!bus_) throw sdbus::Error("org.chomp.Error.NoBus", "not connected to the system bus");
@@ -160,7 +155,8 @@ void BluezCentral::Pump() {
   int handled = 0;
   if (bus_) {
     try {
-      while (handled < kMaxMessagesPerPump && bus_->processPendingRequest()) ++handled;
+      messages_.Begin();
+      while (messages_.Take() && bus_->processPendingRequest()) ++handled;
     } catch (const sdbus::Error& e) {
       engine::Log("BlueZ: lost the system bus: " + e.getMessage());
       proxies_.clear();
@@ -177,6 +173,7 @@ void BluezCentral::Pump() {
     }
   }
   lastPumpMessages_ = handled;
+  malformed_.Flush(options_.now(), LogLine);
   CheckDeadlines();
 }
 

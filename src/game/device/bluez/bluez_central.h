@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "game/device/ble_central.h"
+#include "game/device/link/ble_central.h"
+#include "game/device/link/drain_budget.h"
+#include "game/device/link/repeat_report.h"
 #include "game/device/bluez/bluez_objects.h"
 
 namespace sdbus {
@@ -46,6 +48,9 @@ class BluezCentral : public BleCentral {
   ~BluezCentral() override;
   BluezCentral(const BluezCentral&) = delete;
   BluezCentral& operator=(const BluezCentral&) = delete;
+
+  // Bus messages (replies and signals) handled in one Pump at most; the rest wait for the next.
+  static constexpr int kMessagesPerPump = 2000;
 
   std::string Name() const override { return "bluez"; }
   void Pump() override;
@@ -150,6 +155,9 @@ class BluezCentral : public BleCentral {
   std::vector<std::uint8_t> value_;                     // the last notification's bytes
   std::string status_;
   int lastPumpMessages_ = 0;
+  DrainBudget messages_{kMessagesPerPump, "BlueZ messages"};
+  // bluetoothd is a peer: what it sends that cannot be read is logged first, then counted.
+  RepeatReport malformed_{"malformed message"};
   std::uint64_t generation_ = 0;  // bumped by DeInitialize; replies from before it are dropped
 };
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/core/text.h"
+
 namespace game::bluez {
 namespace {
 
@@ -118,11 +120,6 @@ bool Follows(const std::string& interface) {
 
 }  // namespace
 
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 void BluezObjects::Reset(const std::map<std::string, InterfaceMap>& managed) {
   objects_.clear();
@@ -191,9 +188,9 @@ std::vector<std::string> BluezObjects::DevicesOf(const std::string& adapterPath)
 }
 
 std::string BluezObjects::DeviceByAddress(const std::string& adapterPath, const std::string& address) const {
-  const std::string wanted = LowerCase(address);
+  const std::string wanted = engine::ToLowerAscii(address);
   for (const auto& [path, o] : objects_)
-    if (o.device && o.device->adapter == adapterPath && LowerCase(o.device->address) == wanted) return path;
+    if (o.device && o.device->adapter == adapterPath && engine::ToLowerAscii(o.device->address) == wanted) return path;
   return {};
 }
 
@@ -213,12 +210,12 @@ std::vector<std::string> BluezObjects::CharacteristicsOf(const std::string& serv
 
 std::string BluezObjects::FindCharacteristic(const std::string& devicePath, const std::string& serviceUuid,
                                              const std::string& characteristicUuid) const {
-  const std::string s = LowerCase(serviceUuid);
-  const std::string c = LowerCase(characteristicUuid);
+  const std::string s = engine::ToLowerAscii(serviceUuid);
+  const std::string c = engine::ToLowerAscii(characteristicUuid);
   for (const auto& servicePath : ServicesOf(devicePath)) {
-    if (LowerCase(objects_.at(servicePath).service->uuid) != s) continue;
+    if (engine::ToLowerAscii(objects_.at(servicePath).service->uuid) != s) continue;
     for (const auto& charPath : CharacteristicsOf(servicePath))
-      if (LowerCase(objects_.at(charPath).characteristic->uuid) == c) return charPath;
+      if (engine::ToLowerAscii(objects_.at(charPath).characteristic->uuid) == c) return charPath;
   }
   return {};
 }

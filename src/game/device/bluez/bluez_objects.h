@@ -100,7 +100,4 @@ class BluezObjects {
   std::map<std::string, BluezObject> objects_;
 };
 
-// Lower-case copy of a UUID or address, for comparisons.
-std::string LowerCase(std::string text);
-
 }  // namespace game::bluez

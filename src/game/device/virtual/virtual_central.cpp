@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/guarded_call.h"
 #include "engine/core/log.h"
 
 namespace game {
@@ -14,11 +15,9 @@ VirtualCentral::~VirtualCentral() = default;
 template <typename F>
 void VirtualCentral::SafeCall(const char* what, F&& fn) {
   // A platform must not be brought down by its listener; the stream goes on.
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    engine::Log(std::string("Virtual central: the ") + what + " callback failed: " + e.what());
-  }
+  engine::GuardedCall(std::forward<F>(fn), [what](const char* error) {
+    engine::Log(std::string("Virtual central: the ") + what + " callback failed: " + error);
+  });
 }
 
 void VirtualCentral::Schedule(double delay, std::function<void()> fn) {
@@ -53,7 +52,8 @@ void VirtualCentral::Pump() {
   if (std::shared_ptr<DataCallback> onData = onData_) {
     std::uint8_t bytes[VirtualQuorvel::kMaxNotification];
     int n;
-    while (onData_ == onData && (n = device_->NextNotification(bytes, sizeof bytes)) >= 0) {
+    notifications_.Begin();
+    while (onData_ == onData && notifications_.Take() && (n = device_->NextNotification(bytes, sizeof bytes)) >= 0) {
       const std::span<const std::uint8_t> data(bytes, static_cast<std::size_t>(n));
       SafeCall("data", [&] { (*onData)(device_->settings().address, subscribedCharacteristic_, data); });
     }

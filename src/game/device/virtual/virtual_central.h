@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/device/ble_central.h"
+#include "game/device/link/ble_central.h"
+#include "game/device/link/drain_budget.h"
 #include "game/device/virtual/virtual_quorvel.h"
 
 namespace game {
@@ -19,6 +20,9 @@ class VirtualCentral : public BleCentral {
 
   VirtualCentral(std::shared_ptr<VirtualQuorvel> device, Clock clock);
   ~VirtualCentral() override;
+
+  // Notifications handed over in one Pump at most; the rest wait for the next.
+  static constexpr int kNotificationsPerPump = 512;
 
   std::string Name() const override { return "virtual central"; }
   void Pump() override;
@@ -76,6 +80,7 @@ class VirtualCentral : public BleCentral {
   AddressCallback onLinkLost_;
   std::string subscribedCharacteristic_;
   std::shared_ptr<DataCallback> onData_;
+  DrainBudget notifications_{kNotificationsPerPump, "Virtual central notifications"};
 };
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #include "game/device/virtual/virtual_device_control.h"
 
 #include "game/device/virtual/virtual_bridge_api.h"
-#include "game/device/win_ble_bridge.h"
+#include "game/device/bridge/win_ble_bridge.h"
 
 namespace game {
 

@@ -2,10 +2,28 @@
 // The game's handle on the virtual device in either of its forms.
 #include <memory>
 
-#include "game/device/ble_backends.h"
+#include <vector>
+
+#include "game/device/virtual/virtual_command.h"
 #include "game/device/virtual/virtual_quorvel.h"
 
 namespace game {
+
+// The game's handle on the virtual device, whichever form runs (in-process central or the
+// loaded library): the force levels it sends and what it was told. Reached through
+// BleBackends::virtualDevice().
+class VirtualDeviceControl {
+ public:
+  virtual ~VirtualDeviceControl() = default;
+  // Raw sensor units, 0..65535, sent from now on until changed.
+  virtual void SetForce(int fsr1, int fsr2) = 0;
+  virtual int MotorSpeed() const = 0;
+  virtual std::vector<VirtualCommand> Commands() const = 0;
+  // True while a central is connected to it.
+  virtual bool Connected() const = 0;
+  // Samples notified so far.
+  virtual long SamplesSent() const = 0;
+};
 
 class WinBleBridge;
 

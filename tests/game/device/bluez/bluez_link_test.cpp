@@ -9,11 +9,12 @@
 #include "app/device_choice.h"
 #include "engine/core/log.h"
 #include "engine/render/text.h"
-#include "game/device/ble_backends.h"
+#include "game/device/link/ble_backends.h"
 #include "game/device/bluez/fake_bluez/fake_bluez.h"
-#include "game/device/device_indicator.h"
-#include "game/device/quorvel_adapter.h"
-#include "game/device/quorvel_controller.h"
+#include "game/ui/device_indicator.h"
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/device/quorvel/quorvel_controller.h"
+#include "game/device/quorvel/quorvel_ids.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -44,10 +45,10 @@ class BluezLinkTest : public ::testing::Test, public testing_support::GameFixtur
     // The connection's status as the player reads it.
     device.AddComponent<game::DeviceIndicator>();
     screenText = &device.AddComponent<engine::Text>();
-    adapter->infoServiceId = chomp_test::kQuorvelInfoService;
-    adapter->macAddressCharacteristicId = chomp_test::kQuorvelCommandCharacteristic;
-    adapter->dataServiceId = chomp_test::kQuorvelDataService;
-    adapter->dataTxCharacteristicId = chomp_test::kQuorvelDataCharacteristic;
+    adapter->infoServiceId = game::quorvel_ids::kInfoService;
+    adapter->macAddressCharacteristicId = game::quorvel_ids::kCommandCharacteristic;
+    adapter->dataServiceId = game::quorvel_ids::kDataService;
+    adapter->dataTxCharacteristicId = game::quorvel_ids::kDataCharacteristic;
     Begin();
     samples = adapter->SubscribeQuorvelData([this](const game::QuorvelData& d) { sequence.push_back(d.temp); });
   }
@@ -235,7 +236,7 @@ TEST_P(BluezDefaultChoiceTest, BluezWhenAnAdapterIsPresentOtherwiseNoneWithTheRe
   testing_support::GameFixture game;
   engine::SetLogSink([](std::string_view) {});
   app::InstallDeviceBackend(*game.eng, "");
-  EXPECT_EQ(game::BleBackends::Of(*game.eng)->description(), GetParam().description);
+  EXPECT_EQ(game::BleBackends::Of(*game.eng).description(), GetParam().description);
   game.eng.reset();
   engine::SetLogSink({});
 }

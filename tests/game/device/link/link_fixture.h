@@ -11,22 +11,25 @@
 
 #include "engine/engine.h"
 #include "engine/platform/null_platform.h"
-#include "game/device/ble_backends.h"
-#include "game/device/bluetooth_adapter.h"
+#include "game/device/bridge/bridge_backend.h"
+#include "game/device/link/ble_backends.h"
+#include "game/device/link/central_backend.h"
+#include "game/device/link/bluetooth_adapter.h"
+#include "game/device/quorvel/quorvel_ids.h"
 #include "game/device/virtual/virtual_bridge_api.h"
 #include "game/device/virtual/virtual_central.h"
 #include "game/device/virtual/virtual_device_control.h"
-#include "game/device/win_ble_bridge.h"
+#include "game/device/bridge/win_ble_bridge.h"
 
 namespace link_test {
 
 enum class Backend { Central, Bridge };
 inline const char* Name(Backend b) { return b == Backend::Central ? "Central" : "Bridge"; }
 
-inline const std::string kInfo = "d973f2ed-b19e-11e2-9e96-0800200c9a66";
-inline const std::string kCommand = "d973f2f4-b19e-11e2-9e96-0800200c9a66";
-inline const std::string kData = "d973f2e5-b19e-11e2-9e96-0800200c9a66";
-inline const std::string kDataTx = "d973f2e6-b19e-11e2-9e96-0800200c9a66";
+inline const std::string kInfo{game::quorvel_ids::kInfoService};
+inline const std::string kCommand{game::quorvel_ids::kCommandCharacteristic};
+inline const std::string kData{game::quorvel_ids::kDataService};
+inline const std::string kDataTx{game::quorvel_ids::kDataCharacteristic};
 inline const std::string kBridgeLibrary = std::string(CHOMP_BINARY_DIR) + "/chomp_virtual_bridge.so";
 inline const std::string kBridgeDeviceId = "BluetoothLE#BluetoothLE00:1a:7d:da:71:13-c4:7e:0a:12:9b:01";
 
@@ -61,7 +64,7 @@ class LinkFixture {
       game::BleBackends* clock = backends.get();
       auto c = std::make_unique<game::VirtualCentral>(model, [clock] { return clock->Now(); });
       central = c.get();
-      backends->UseCentral(std::move(c));
+      backends->Use(std::make_unique<game::CentralBackend>(std::move(c)));
       backends->SetVirtualDevice(std::make_unique<game::ModelDeviceControl>(model));
     } else {
       std::string error;
@@ -72,7 +75,11 @@ class LinkFixture {
       set_ = reinterpret_cast<vb::SetFn>(bridge->FindExtra(vb::kSet));
       inject_ = reinterpret_cast<vb::InjectFn>(bridge->FindExtra(vb::kInject));
       auto control = game::BridgeDeviceControl::Find(*bridge);
-      backends->UseBridge(std::move(bridge));
+      auto advance = reinterpret_cast<vb::AdvanceToFn>(bridge->FindExtra(vb::kAdvanceTo));
+      auto backend = std::make_unique<game::BridgeBackend>(std::move(bridge));
+      game::BleBackends* clock = backends.get();
+      backend->SetBeforePump([advance, clock] { advance(clock->Now()); });
+      backends->Use(std::move(backend));
       backends->SetVirtualDevice(std::move(control));
     }
     game::BleBackends::Install(*eng, backends);

@@ -203,9 +203,15 @@ TEST_P(BothBackends, AWrongLengthNotificationIsDroppedAndTheStreamGoesOn) {
   f.Step(10);
   EXPECT_GE(r.fsr1.size(), before + 8);
   EXPECT_EQ(r.fsr1.back(), 2000);
-  EXPECT_EQ(f.eng->ErrorCount(), 2);
+  // The first refusal is reported at once; the next ones are counted, and the count is
+  // reported once a second has gone by.
+  EXPECT_EQ(f.eng->ErrorCount(), 1);
   EXPECT_TRUE(f.Logged("Expected 20 bytes of data but received 19"));
-  EXPECT_TRUE(f.Logged("Expected 20 bytes of data but received 21"));
+  EXPECT_FALSE(f.Logged("Expected 20 bytes of data but received 21"));
+  f.Step(60);
+  EXPECT_EQ(f.eng->ErrorCount(), 2);
+  EXPECT_TRUE(f.Logged("Dropped 1 more notification since the last report; the last: "
+                       "Expected 20 bytes of data but received 21"));
 }
 
 TEST_P(BothBackends, SamplesArriveAtTheDeviceRateOnlyAfterTheRealtimeCommand) {

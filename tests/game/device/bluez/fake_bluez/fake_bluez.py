@@ -244,8 +244,8 @@ class Device(PropertiesObject):
         }
         if config.get("name"):
             self.props["Name"] = dbus.String(config["name"])
-        for s_index, s_spec in enumerate(config.get("services", [])):
-            service = GattService(fake, self, s_index, s_spec)
+        for s_index, service_config in enumerate(config.get("services", [])):
+            service = GattService(fake, self, s_index, service_config)
             self.services.append(service)
         if config.get("known", False):
             self.export()
@@ -399,8 +399,8 @@ class GattService(PropertiesObject):
             "Includes": dbus.Array([], signature="o"),
         }
         self.characteristics = []
-        for c_index, c_spec in enumerate(config.get("characteristics", [])):
-            self.characteristics.append(GattCharacteristic(fake, self, c_index, c_spec))
+        for c_index, characteristic_config in enumerate(config.get("characteristics", [])):
+            self.characteristics.append(GattCharacteristic(fake, self, c_index, characteristic_config))
 
 
 class GattCharacteristic(PropertiesObject):
@@ -515,8 +515,8 @@ class Control(dbus.service.Object):
         return self.fake.devices[address]
 
     @dbus.service.method(CONTROL_IFACE, in_signature="s", out_signature="o")
-    def AddAdapter(self, spec_json):
-        adapter = Adapter(self.fake, json.loads(spec_json))
+    def AddAdapter(self, config_json):
+        adapter = Adapter(self.fake, json.loads(config_json))
         self.fake.adapters[adapter.name] = adapter
         adapter.export()
         return adapter.path
@@ -536,8 +536,8 @@ class Control(dbus.service.Object):
         adapter.unexport()
 
     @dbus.service.method(CONTROL_IFACE, in_signature="ss", out_signature="o")
-    def AddDevice(self, adapter_name, spec_json):
-        device = Device(self.fake, self.fake.adapters[adapter_name], json.loads(spec_json))
+    def AddDevice(self, adapter_name, config_json):
+        device = Device(self.fake, self.fake.adapters[adapter_name], json.loads(config_json))
         self.fake.devices[str(device.props["Address"])] = device
         return device.path
 

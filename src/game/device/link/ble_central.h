@@ -1,0 +1,75 @@
+#pragma once
+// The callback-style BLE central that CentralBackend (central_backend.h) drives for the link:
+// a phone platform, BlueZ on Linux, the virtual device.
+//
+// Contract for every implementation:
+// - Calls from the link return at once; their results come back through the callbacks.
+// - Callbacks run only on the frame thread, from inside Pump(): never from inside another
+//   call of this interface, never during a step of the link's tasks.
+// - Every callback may be empty; an empty one is simply not called.
+// - A callback that throws is caught where the central calls it, logged, and delivery goes on.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace game {
+
+class BleCentral {
+ public:
+  using ErrorCallback = std::function<void(const std::string& error)>;
+  using DoneCallback = std::function<void()>;
+  using AddressCallback = std::function<void(const std::string& address)>;
+  using FoundCallback = std::function<void(const std::string& address, const std::string& name)>;
+  using FoundWithAdvertisementCallback =
+      std::function<void(const std::string& address, const std::string& name, int rssi,
+                         std::span<const std::uint8_t> advertisement)>;
+  using ServiceCallback = std::function<void(const std::string& address, const std::string& service)>;
+  using CharacteristicCallback = std::function<void(const std::string& address, const std::string& service,
+                                                    const std::string& characteristic)>;
+  using NotificationStateCallback = std::function<void(const std::string& address, const std::string& characteristic)>;
+  using DataCallback = std::function<void(const std::string& address, const std::string& characteristic,
+                                          std::span<const std::uint8_t> bytes)>;
+  using WriteDoneCallback = std::function<void(const std::string& characteristic)>;
+
+  virtual ~BleCentral() = default;
+
+  // A short name for the log and the trace ("virtual central", "bluez").
+  virtual std::string Name() const = 0;
+
+  // Delivers every callback that is due, on the calling (frame) thread. The link calls it once
+  // per frame, and between the sleeps of its disconnect wait.
+  virtual void Pump() = 0;
+
+  // Exactly one of the two fires; `onError` may also fire at any later time.
+  virtual void Initialize(bool asCentral, bool asPeripheral, DoneCallback onSuccess, ErrorCallback onError) = 0;
+  virtual void DeInitialize(DoneCallback onDone) = 0;
+
+  // Reports every peripheral seen, with its advertised name, through at least one of the two.
+  // `serviceFilter` empty: no filter. `recordType`: the advertisement record type handed to
+  // `onFoundWithAdvertisement` (255: manufacturer data).
+  virtual void ScanForPeripherals(const std::vector<std::string>& serviceFilter, FoundCallback onFound,
+                                  FoundWithAdvertisementCallback onFoundWithAdvertisement, bool rssiOnly,
+                                  bool clearPeripheralList, int recordType) = 0;
+  // No found callback fires after this returns.
+  virtual void StopScan() = 0;
+
+  // Reports the connection, then every service and characteristic of the peripheral.
+  virtual void ConnectToPeripheral(const std::string& address, AddressCallback onConnected,
+                                   ServiceCallback onService, CharacteristicCallback onCharacteristic,
+                                   AddressCallback onDisconnected) = 0;
+  // Ids in the platform's own form. `onData` fires once per notification with exactly its bytes.
+  virtual void SubscribeCharacteristicWithDeviceAddress(const std::string& address, const std::string& service,
+                                                        const std::string& characteristic,
+                                                        NotificationStateCallback onNotificationState,
+                                                        DataCallback onData) = 0;
+  // Sends at once; nothing is awaited by the caller.
+  virtual void WriteCharacteristic(const std::string& address, const std::string& service,
+                                   const std::string& characteristic, std::span<const std::uint8_t> data,
+                                   bool withResponse, WriteDoneCallback onWritten) = 0;
+  // `onDisconnected` fires once the peripheral is disconnected (also when it already was).
+  virtual void DisconnectPeripheral(const std::string& address, AddressCallback onDisconnected) = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,97 @@
+#pragma once
+// The steps of the BLE link that differ from one platform to the next, behind one interface:
+// the link (bluetooth_adapter.h) keeps its states, its failure handling and its tasks once, and
+// asks its back end only to find, discover, subscribe, write, disconnect, release and pump.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/object_life.h"
+#include "engine/core/task.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace game {
+
+class BluetoothAdapter;
+class ServicesMap;
+enum class BluetoothState : std::int32_t;
+
+// Receives the bytes of one notification; `length` of them are valid (the bridge hands over
+// its whole 512-byte buffer).
+using ReceiveDataHandler = std::function<void(const std::uint8_t* data, std::int32_t length)>;
+
+// What a back end may see and change of the link it serves. It lives as long as the link;
+// a back end's callbacks hold it through Self(), which reads empty once the link is gone.
+class LinkSession {
+ public:
+  explicit LinkSession(BluetoothAdapter& link) : link_(&link) {}
+  LinkSession(const LinkSession&) = delete;
+  LinkSession& operator=(const LinkSession&) = delete;
+
+  engine::Ref<LinkSession> Self();
+  engine::Engine& engine() const;
+
+  BluetoothState state() const;
+  void SetState(BluetoothState next);
+  // Records the error text and enters Failed.
+  void Fail(std::string error);
+  // The device was found by name: its platform id is kept, and discovery is next.
+  void FoundDevice(std::string id);
+  const std::string& deviceId() const;
+
+  // Wanted id -> the platform's id for it.
+  void SetUuid(const std::string& wanted, const std::string& reported);
+  const std::string* FindUuid(const std::string& wanted) const;
+
+  // Seconds of quiet after which a discovery phase counts as finished.
+  float timeToWaitPerScan() const;
+  // Real seconds of the frame under way.
+  float FrameSeconds() const;
+
+  // Hands one notification to its receiver; a receiver that refuses it (throws) has the
+  // notification dropped and reported, and the stream goes on.
+  void Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length);
+
+ private:
+  BluetoothAdapter* link_;
+};
+
+class LinkBackend {
+ public:
+  virtual ~LinkBackend() = default;
+
+  // What runs, for the log ("virtual central", "bridge /path/lib.so", "none: ...").
+  virtual std::string Description() const = 0;
+
+  // Brings the platform up: ends with the link in ScanningDevices, or Failed.
+  virtual engine::Task Start(LinkSession& link) = 0;
+  // Scans for the first device whose advertised name, lower-cased, holds `lowerName`: ends
+  // through FoundDevice, or Failed. `deviceName` is the name as asked for, for error texts.
+  virtual engine::Task Find(LinkSession& link, std::string deviceName, std::string lowerName) = 0;
+  // Discovers the wanted services and characteristics into the uuid map, on the connected
+  // device: ends Initialized, or Failed with the text that names what is missing.
+  virtual engine::Task Discover(LinkSession& link, ServicesMap wanted) = 0;
+  // Subscribes to a characteristic (ids in the platform's form). Runs as a task of the
+  // link; each notification goes through link.Deliver.
+  virtual engine::Task Subscribe(LinkSession& link, std::string service, std::string characteristic,
+                                 ReceiveDataHandler receiveData) = 0;
+  // Sends without waiting (ids in the platform's form). Throws InvalidOperationError with the
+  // fixed text when the platform cannot take the data.
+  virtual void Write(LinkSession& link, const std::string& service, const std::string& characteristic,
+                     std::span<const std::uint8_t> data) = 0;
+  // Drops the connection of an initialized link; may block (through the engine's Sleep)
+  // until the platform reports it.
+  virtual void Disconnect(LinkSession& link) = 0;
+  // Releases the platform.
+  virtual void Release() = 0;
+  // Once per frame (the link's after-frame step), and between the sleeps of a blocking
+  // disconnect: lets the platform deliver what is due.
+  virtual void Pump() = 0;
+};
+
+}  // namespace game

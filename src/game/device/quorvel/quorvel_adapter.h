@@ -1,0 +1,122 @@
+#pragma once
+// The connection to the Quorvel device: its name and ids, the order of connecting,
+// subscribing and switching to real-time mode, the motor command, the forced disconnect
+// on pause and quit, and the two callback lists the rest of the game hears it through.
+//
+// Connection states (beside the link's own):
+//   NotInitialized, Failed --pending connect request, link idle--> Initializing
+//   Initializing --link failed--> Failed
+//   Initializing --link initialized (data-stream task starts)--> WaitingForData
+//   WaitingForData --first sample of exactly 20 bytes--> Initialized
+//   any --application paused or quitting--> NotInitialized
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/device/link/bluetooth_adapter.h"
+#include "game/device/quorvel/quorvel_data.h"
+#include "game/device/quorvel/quorvel_ids.h"
+
+namespace game {
+
+enum class QuorvelState : std::int32_t {
+  NotInitialized = 0,
+  Initializing = 1,
+  WaitingForData = 2,
+  Initialized = 3,
+  Failed = 4,
+};
+inline std::span<const char* const> EnumNames(QuorvelState) {
+  static constexpr const char* names[] = {"NotInitialized", "Initializing", "WaitingForData", "Initialized",
+                                          "Failed"};
+  return names;
+}
+const char* ToString(QuorvelState state);
+
+// Receives each motor speed sent, already clamped to 0..100.
+using MotorSpeedHandler = std::function<void(int)>;
+
+class QuorvelAdapter : public BluetoothAdapter {
+ public:
+  using QuorvelData = game::QuorvelData;
+  using QuorvelDataList = engine::CallbackList<const QuorvelData&>;
+  using MotorSpeedList = engine::CallbackList<int>;
+
+  // Settings.
+  std::string deviceName = "Quorvel2";
+  std::string infoServiceId = quorvel_ids::Braced(quorvel_ids::kInfoService);
+  std::string macAddressCharacteristicId = quorvel_ids::Braced(quorvel_ids::kCommandCharacteristic);
+  std::string realtimeModeHex{quorvel_ids::kRealtimeModeHex};
+  std::string forceDisconnectHex{quorvel_ids::kForceDisconnectHex};
+  std::string setMotorPrefixHex{quorvel_ids::kSetMotorPrefixHex};
+  std::string dataServiceId = quorvel_ids::Braced(quorvel_ids::kDataService);
+  std::string dataTxCharacteristicId = quorvel_ids::Braced(quorvel_ids::kDataCharacteristic);
+  // The scene's connect-at-start switch, and afterwards the pending connect request.
+  bool connectOnStart = false;
+
+  // The map handed to the link, built at start-up: the info service first.
+  ServicesMap servicesAndCharacteristics;
+
+  void VisitSettings(engine::SettingsVisitor& v) override;
+  void Start() override;
+  void Update() override;
+  void ApplicationPaused(bool paused) override;
+  void ApplicationQuit() override;
+
+  // Asks for a connection; it starts at the next per-frame step.
+  void Connect();
+  QuorvelState quorvelState() const { return quorvelState_; }
+  bool IsQuorvelInitialized() const { return IsInitialized() && quorvelState_ == QuorvelState::Initialized; }
+  // Sets the vibration motor's speed (clamped to 0..100); nothing happens while the link is down.
+  void SetMotorSpeed(int speed);
+
+  // Every decoded sample, in order of subscription, inside OnDataReceived. Tied to the
+  // owner's life: a destroyed owner is never called.
+  [[nodiscard]] QuorvelDataList::Subscription SubscribeQuorvelData(const engine::Component& owner,
+                                                                   QuorvelDataHandler handler) {
+    return quorvelDataSubscribers_.Subscribe(owner.life(), std::move(handler));
+  }
+  // For holders that are not components (tests, benchmarks): lives as long as the subscription.
+  [[nodiscard]] QuorvelDataList::Subscription SubscribeQuorvelData(QuorvelDataHandler handler) {
+    return quorvelDataSubscribers_.Subscribe(std::move(handler));
+  }
+  void UnsubscribeQuorvelData(QuorvelDataList::Subscription& s) { s.Release(); }
+  // Every motor speed sent, already clamped.
+  [[nodiscard]] MotorSpeedList::Subscription SubscribeMotorSpeed(const engine::Component& owner,
+                                                                 MotorSpeedHandler handler) {
+    return motorSpeedSubscribers_.Subscribe(owner.life(), std::move(handler));
+  }
+  [[nodiscard]] MotorSpeedList::Subscription SubscribeMotorSpeed(MotorSpeedHandler handler) {
+    return motorSpeedSubscribers_.Subscribe(std::move(handler));
+  }
+  void UnsubscribeMotorSpeed(MotorSpeedList::Subscription& s) { s.Release(); }
+
+  static QuorvelData ConvertBytesToQuorvelData(const std::uint8_t* bytes, std::int32_t length) {
+    return quorvel_wire::DecodeSample(bytes, length);
+  }
+  static std::vector<std::uint8_t> ConvertHexStringToBytes(const std::string& hex) {
+    return quorvel_wire::HexToBytes(hex);
+  }
+
+  // The link's receiver for the data characteristic: one call per notification. Public so
+  // that tests and benchmarks can feed it bytes directly.
+  void OnDataReceived(const std::uint8_t* data, std::int32_t length);
+
+ private:
+  void WriteCommand(const std::string& service, const std::string& characteristic, const std::string& hex,
+                    bool force);
+  void Write(const std::string& service, const std::string& characteristic, std::span<const std::uint8_t> bytes,
+             bool force);
+  void ForceDisconnect();
+  engine::Task DataStreamTask();
+  void SetQuorvelState(QuorvelState next);
+
+  QuorvelDataList quorvelDataSubscribers_;
+  MotorSpeedList motorSpeedSubscribers_;
+  QuorvelState quorvelState_ = QuorvelState::NotInitialized;
+  LinkStateList::Subscription linkStateSubscription_;
+};
+
+}  // namespace game

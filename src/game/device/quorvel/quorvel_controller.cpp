@@ -1,0 +1,227 @@
+#include "game/device/quorvel/quorvel_controller.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/settings/settings_store.h"
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/flow/game_state.h"
+#include "game/player/jump_controller.h"
+#include "game/world/game_util.h"
+
+namespace game {
+
+// ---------------------------------------------------------------- SampleWindow
+
+void SampleWindow::Reserve(int capacity) {
+  if (capacity <= static_cast<int>(ring_.size())) return;
+  std::vector<std::uint16_t> grown(static_cast<std::size_t>(capacity));
+  for (int i = 0; i < count_; ++i) grown[static_cast<std::size_t>(i)] = ring_[static_cast<std::size_t>((head_ + i) % ring_.size())];
+  ring_ = std::move(grown);
+  head_ = 0;
+}
+
+void SampleWindow::Clear() {
+  head_ = 0;
+  count_ = 0;
+  sum_ = 0;
+}
+
+void SampleWindow::DropOldest() {
+  sum_ -= ring_[static_cast<std::size_t>(head_)];
+  head_ = (head_ + 1) % static_cast<int>(ring_.size());
+  --count_;
+}
+
+void SampleWindow::Trim(int limit) {
+  while (count_ > limit) DropOldest();
+}
+
+void SampleWindow::Add(std::uint16_t value, int limit) {
+  Reserve(limit);
+  // Dropping before appending keeps the ring at `limit` values; the sum comes out the
+  // same as appending first and dropping after.
+  Trim(limit - 1);
+  const std::size_t tail = static_cast<std::size_t>((head_ + count_) % static_cast<int>(ring_.size()));
+  ring_[tail] = value;
+  ++count_;
+  sum_ += value;
+}
+
+// ---------------------------------------------------------------- QuorvelController
+
+engine::Ref<QuorvelController> QuorvelController::instance;
+
+QuorvelController::QuorvelController() = default;
+QuorvelController::~QuorvelController() = default;
+
+void QuorvelController::VisitSettings(engine::SettingsVisitor& v) {
+  v("vibrateSpeedEat", vibrateSpeedEat);
+  v("vibrateTimeEat", vibrateTimeEat);
+  v("vibrateSpeedJump", vibrateSpeedJump);
+  v("vibrateTimeJump", vibrateTimeJump);
+  v("vibrateSpeedDoubleJump", vibrateSpeedDoubleJump);
+  v("vibrateTimeDoubleJump", vibrateTimeDoubleJump);
+  v("vibrateSpeedFly", vibrateSpeedFly);
+  v("vibrateTimeFly", vibrateTimeFly);
+  v("vibrateSpeedOff", vibrateSpeedOff);
+  v("squeezeThreshold", squeezeThreshold);
+  v("releaseThreshold", releaseThreshold);
+  v("timesToSum", timesToSum);
+  v("squeezeProportion", squeezeProportion);
+  v("releaseProportion", releaseProportion);
+  v("minimumThreshold", minimumThreshold);
+  v("maximumThreshold", maximumThreshold);
+  v("releaseThresholdKey", releaseThresholdKey);
+  v("squeezeThresholdKey", squeezeThresholdKey);
+}
+
+void QuorvelController::Wake() {
+  gameObject().persistent = true;
+  if (instance && instance.Get() != this && !instance->gameObject().IsDestroyed()) {
+    // A reloaded scene brought its own copy; the detector of the first scene lives on.
+    scene().Destroy(gameObject());
+    return;
+  }
+  instance = engine::MakeRef(this);
+}
+
+void QuorvelController::Start() {
+  // Once for the program: the detector's object outlives every reload, and it keeps the
+  // connection it finds here.
+  connection_ = Find<QuorvelAdapter>(Where::Scene);
+  if (connection_)
+    sampleSubscription_ =
+        connection_->SubscribeQuorvelData(*this, [this](const QuorvelData& s) { OnSensorSample(s); });
+}
+
+void QuorvelController::Destroyed() {
+  if (instance.Get() == this) instance.Reset();
+  sampleSubscription_.Release();
+}
+
+QuorvelAdapter* QuorvelController::connection() const { return connection_.Get(); }
+
+void QuorvelController::Initialize() {
+  // The partners of this scene; the last scene's are gone.
+  gameState_ = Find<GameState>(Where::Scene);
+  jumpController_ = Find<JumpController>(Where::Scene);
+
+  // Sized here, once per scene, so that adding a sample never allocates.
+  fsr1Samples_.Reserve(WindowLimit());
+  fsr2Samples_.Reserve(WindowLimit());
+  ResetSamples();
+  windowsReady_ = true;
+  squeezing_ = false;
+
+  engine::SettingsStore& store = engine().settingsStore();
+  if (store.HasKey(releaseThresholdKey)) releaseThreshold = store.GetFloat(releaseThresholdKey);
+  if (store.HasKey(squeezeThresholdKey)) squeezeThreshold = store.GetFloat(squeezeThresholdKey);
+
+  clenchedLevel_ = squeezeThreshold;
+  relaxedLevel_ = releaseThreshold;
+}
+
+float QuorvelController::AddSampleAndAverage(SampleWindow& window, const std::uint16_t* sample) {
+  const int limit = WindowLimit();
+  if (sample)
+    window.Add(*sample, limit);
+  else
+    window.Trim(limit);
+  if (window.Count() != limit) return kTooFewSamples;
+  return static_cast<float>(window.Sum()) / static_cast<float>(window.Count());
+}
+
+void QuorvelController::ResetSamples() {
+  fsr1Samples_.Clear();
+  fsr2Samples_.Clear();
+}
+
+float QuorvelController::CurrentLevel() {
+  return (AddSampleAndAverage(fsr1Samples_, nullptr) + AddSampleAndAverage(fsr2Samples_, nullptr)) * 0.5f;
+}
+
+void QuorvelController::OnSensorSample(const QuorvelData& sample) {
+  // Until the first scene's jump controller has set the detector up there are no
+  // windows to add to; such a sample is dropped.
+  if (!windowsReady_) return;
+
+  const float level =
+      (AddSampleAndAverage(fsr1Samples_, &sample.fsr1) + AddSampleAndAverage(fsr2Samples_, &sample.fsr2)) * 0.5f;
+
+  if (squeezing_) {
+    if (level > 0 && level < releaseThreshold) {
+      ResetSamples();
+      squeezing_ = false;
+    }
+    return;
+  }
+  if (level >= squeezeThreshold) {
+    ResetSamples();
+    squeezing_ = true;
+    // A squeeze jumps in play and behind an open menu, but not while jumping is switched
+    // off in play, and never after game over. Between a scene reload and the new scene's
+    // Initialize the old partners are gone: the squeeze is taken without a jump.
+    GameState* state = gameState_.Get();
+    JumpController* jumper = jumpController_.Get();
+    if (state && jumper && (state->jumpEnabled || state->paused()) && !state->gameOver()) jumper->DoJump();
+  }
+}
+
+float QuorvelController::LevelToPercent(float level) const {
+  const float p = 100 - GameUtil::BlendWeight(minimumThreshold, maximumThreshold, level) * 100;
+  return std::clamp(p, 0.0f, 100.0f);
+}
+
+float QuorvelController::PercentToLevel(float percent) const {
+  return GameUtil::Blend(minimumThreshold, maximumThreshold, 1 - percent / 100);
+}
+
+float QuorvelController::CalibrateReleaseThreshold() {
+  const float p = LevelToPercent(CurrentLevel());
+  relaxedLevel_ = PercentToLevel(p);
+  return p;
+}
+
+float QuorvelController::CalibrateSqueezeThreshold() {
+  const float p = LevelToPercent(CurrentLevel());
+  clenchedLevel_ = PercentToLevel(p);
+  return p;
+}
+
+std::pair<float, float> QuorvelController::GetThresholds() const {
+  return {LevelToPercent(relaxedLevel_), LevelToPercent(clenchedLevel_)};
+}
+
+void QuorvelController::SetThresholds(float relaxedPercent, float clenchedPercent) {
+  relaxedLevel_ = PercentToLevel(relaxedPercent);
+  clenchedLevel_ = PercentToLevel(clenchedPercent);
+}
+
+void QuorvelController::UpdateThresholds() {
+  squeezeThreshold = GameUtil::Blend(clenchedLevel_, relaxedLevel_, squeezeProportion);
+  releaseThreshold = GameUtil::Blend(clenchedLevel_, relaxedLevel_, releaseProportion);
+  engine::SettingsStore& store = engine().settingsStore();
+  store.SetFloat(releaseThresholdKey, releaseThreshold);
+  store.SetFloat(squeezeThresholdKey, squeezeThreshold);
+  store.Save();
+}
+
+void QuorvelController::Vibrate(float seconds, int speed) {
+  vibrateTimeRemaining = seconds;
+  if (QuorvelAdapter* c = connection_.Get()) c->SetMotorSpeed(speed);
+}
+
+void QuorvelController::StartEat() { Vibrate(vibrateTimeEat, vibrateSpeedEat); }
+void QuorvelController::StartJump() { Vibrate(vibrateTimeJump, vibrateSpeedJump); }
+void QuorvelController::StartDoubleJump() { Vibrate(vibrateTimeDoubleJump, vibrateSpeedDoubleJump); }
+void QuorvelController::StartFly() { Vibrate(vibrateTimeFly, vibrateSpeedFly); }
+
+void QuorvelController::Update() {
+  QuorvelAdapter* c = connection_.Get();
+  if (!c || !c->IsQuorvelInitialized() || vibrateTimeRemaining <= 0) return;
+  vibrateTimeRemaining -= time().unscaledDeltaTime;
+  if (vibrateTimeRemaining <= 0) c->SetMotorSpeed(vibrateSpeedOff);
+}
+
+}  // namespace game

@@ -1,0 +1,48 @@
+#pragma once
+// A small picture of the squeeze device on screen: it shakes as fast and as far as its
+// motor runs, takes a colour by the connection's state, and a text beside it says the
+// state in words (and which key squeezes the virtual device).
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/text.h"
+
+namespace game {
+
+class QuorvelAdapter;
+class VirtualSqueezeKey;
+
+class DeviceIndicator : public engine::Component {
+ public:
+  // World units of the shake at full motor speed (100), and its frequency in Hz.
+  float shakeAmplitude = 0.12f;
+  float shakeFrequency = 23.0f;
+  engine::Color disconnectedColor{0.45f, 0.45f, 0.5f, 1};
+  engine::Color connectingColor{0.95f, 0.75f, 0.2f, 1};
+  engine::Color connectedColor{0.3f, 0.85f, 0.45f, 1};
+  engine::Color failedColor{0.9f, 0.3f, 0.3f, 1};
+
+  void VisitSettings(engine::SettingsVisitor& v) override;
+  void Start() override;
+  void Update() override;
+
+  // The speed the motor runs at: the virtual device's own when it is the back end,
+  // otherwise the last speed the game sent.
+  int MotorSpeed() const;
+  // No device source runs (--device none, or none found).
+  bool NoBackend() const;
+  // The words shown for the connection's state.
+  std::string StatusText() const;
+
+ private:
+  engine::Ref<QuorvelAdapter> connection_;
+  engine::Ref<VirtualSqueezeKey> squeezeKey_;
+  engine::Ref<engine::SpriteRenderer> body_;
+  engine::Ref<engine::Text> status_;
+  engine::Vec3 rest_{};
+  int sentSpeed_ = 0;
+  engine::CallbackList<int>::Subscription motorSubscription_;
+};
+
+}  // namespace game

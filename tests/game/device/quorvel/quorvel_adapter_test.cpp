@@ -1,0 +1,262 @@
+#include "game/device/quorvel/quorvel_adapter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "game/device/device_fixture.h"
+
+namespace {
+
+using device_testing::DeviceFixture;
+using game::BluetoothState;
+using game::QuorvelState;
+using testing::ElementsAre;
+
+std::array<std::uint8_t, 512> SampleBytes(int fsr1, int fsr2) {
+  std::array<std::uint8_t, 512> b{};
+  game::QuorvelData d;
+  d.fsr1 = static_cast<std::uint16_t>(fsr1);
+  d.fsr2 = static_cast<std::uint16_t>(fsr2);
+  game::quorvel_wire::EncodeSample(d, b.data());
+  return b;
+}
+
+// Lines of `log` that are among `wanted`, in order.
+std::vector<std::string> Only(const std::vector<std::string>& log, std::initializer_list<const char*> wanted) {
+  std::vector<std::string> out;
+  for (const std::string& l : log)
+    for (const char* w : wanted)
+      if (l == w) out.push_back(l);
+  return out;
+}
+
+class QuorvelAdapterFlow : public testing::TestWithParam<std::string> {};
+
+TEST_P(QuorvelAdapterFlow, ConnectOnStartConnectsSubscribesAndSwitchesToRealTime) {
+  DeviceFixture f(GetParam());
+  f.adapter->connectOnStart = true;
+  f.Begin();
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initializing);
+  EXPECT_FALSE(f.adapter->connectOnStart);
+
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
+  EXPECT_THAT(Only(f.log, {"Trying to initialize", "Initialized, subscribing", "Subscribing to data",
+                           "Setting to real-time mode", "Failed to initialized"}),
+              ElementsAre("Trying to initialize", "Initialized, subscribing", "Subscribing to data",
+                          "Setting to real-time mode"));
+  EXPECT_THAT(f.DeviceStates("connection"), ElementsAre("Initializing", "WaitingForData", "Initialized"));
+  ASSERT_FALSE(f.DeviceStates("link").empty());
+  EXPECT_EQ(f.DeviceStates("link").back(), "Initialized");
+
+  // The real-time command goes to the command characteristic a second after subscribing.
+  const auto writes = f.Of("ble.write");
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].Get("bytes"), "01AAAABBCC10");
+  EXPECT_EQ(writes[0].Get("service"), f.adapter->infoServiceId);
+  EXPECT_EQ(writes[0].Get("characteristic"), f.adapter->macAddressCharacteristicId);
+  long subscribedAt = -1;
+  for (const auto& r : f.records)
+    if (r.type == "device" && r.Get("state") == "WaitingForData") subscribedAt = r.frame;
+  EXPECT_GE(writes[0].frame - subscribedAt, 64) << "1 s of 1/64 s frames";
+  ASSERT_FALSE(f.device().Commands().empty());
+  EXPECT_EQ(f.device().Commands()[0].kind, game::VirtualCommand::Kind::RealtimeMode);
+}
+
+TEST_P(QuorvelAdapterFlow, PausingWhileConnectedForcesADisconnectAndResumingDoesNotReconnect) {
+  DeviceFixture f(GetParam());
+  f.Begin();
+  ASSERT_NO_FATAL_FAILURE(f.Connect());
+  f.records.clear();
+  f.sleeps.clear();
+
+  f.eng->SetApplicationPaused(true);
+  EXPECT_THAT(f.BytesWritten(), ElementsAre("FFFFFFFFFFFF"));
+  ASSERT_FALSE(f.sleeps.empty());
+  EXPECT_DOUBLE_EQ(f.sleeps[0], 1.0);  // the central's disconnect wait may follow it
+  if (GetParam() == device_testing::BridgeBackend()) {
+    EXPECT_DOUBLE_EQ(f.TotalSlept(), 1.0);
+  }
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
+  EXPECT_EQ(f.adapter->state, BluetoothState::NotInitialized);
+  EXPECT_FALSE(f.adapter->IsQuorvelInitialized());
+  EXPECT_EQ(f.device().Commands().back().kind, game::VirtualCommand::Kind::ForceDisconnect);
+
+  f.eng->SetApplicationPaused(false);
+  f.Step(200);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
+  EXPECT_FALSE(f.device().Connected());
+}
+
+TEST_P(QuorvelAdapterFlow, AFailedAttemptIsRetriedOnlyWhenAskedAgain) {
+  DeviceFixture f(GetParam());
+  f.adapter->dataServiceId = "00000000-0000-0000-0000-000000000000";
+  f.Begin();
+  f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::Failed; }));
+  EXPECT_EQ(f.LogCount("Failed to initialized"), 1);
+  EXPECT_FALSE(f.adapter->GetErrorString().empty());
+  f.Step(30);
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
+
+  f.adapter->Connect();
+  f.Step();
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initializing);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, QuorvelAdapterFlow,
+                         testing::Values(device_testing::CentralBackend(), device_testing::BridgeBackend()),
+                         [](const auto& info) { return info.index == 0 ? std::string("Central") : std::string("Bridge"); });
+
+TEST(QuorvelAdapter, NothingConnectsUntilConnectIsCalledAndConnectIsIgnoredWhileConnecting) {
+  DeviceFixture f;
+  f.Begin();
+  f.Step(60);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
+  EXPECT_EQ(f.adapter->state, BluetoothState::NotInitialized);
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 0);
+
+  f.adapter->Connect();
+  EXPECT_TRUE(f.adapter->connectOnStart);
+  f.Step();
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
+  ASSERT_TRUE(f.adapter->IsInitializing());
+  f.adapter->Connect();
+  EXPECT_FALSE(f.adapter->connectOnStart);
+
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
+  f.adapter->Connect();
+  EXPECT_FALSE(f.adapter->connectOnStart);
+}
+
+TEST(QuorvelAdapter, NotificationsAreCheckedForLengthAndTheFirstGoodOneCompletesTheConnection) {
+  DeviceFixture f;
+  f.Begin();
+  f.adapter->Connect();
+  // The device streams only after the real-time command, a second after subscribing.
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::WaitingForData; }));
+
+  std::vector<std::pair<game::QuorvelData, QuorvelState>> seen;
+  auto sub = f.adapter->SubscribeQuorvelData(
+      [&](const game::QuorvelData& d) { seen.emplace_back(d, f.adapter->quorvelState()); });
+
+  const auto bytes = SampleBytes(4660, 65535);
+  for (int length : {19, 21}) {
+    SCOPED_TRACE(length);
+    EXPECT_THAT([&] { f.adapter->OnDataReceived(bytes.data(), length); },
+                testing::ThrowsMessage<engine::InvalidOperationError>(
+                    testing::StrEq("Expected 20 bytes of data but received " + std::to_string(length))));
+    EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::WaitingForData);
+  }
+  EXPECT_TRUE(seen.empty());
+
+  f.adapter->OnDataReceived(bytes.data(), 20);  // from a 512-byte buffer, as the bridge hands it over
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first.fsr1, 4660);
+  EXPECT_EQ(seen[0].first.fsr2, 65535);
+  EXPECT_EQ(seen[0].second, QuorvelState::Initialized);
+  EXPECT_THAT(f.DeviceStates("connection"), ElementsAre("Initializing", "WaitingForData", "Initialized"));
+
+  f.adapter->OnDataReceived(bytes.data(), 20);
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(f.DeviceStates("connection").size(), 3u);
+}
+
+TEST(QuorvelAdapter, MotorSpeedGoesOutOnlyOnceTheLinkIsUpAndIsClamped) {
+  DeviceFixture f;
+  std::vector<int> heard;
+  auto sub = f.adapter->SubscribeMotorSpeed([&](int s) { heard.push_back(s); });
+  f.Begin();
+  f.adapter->SetMotorSpeed(50);
+  EXPECT_TRUE(f.BytesWritten().empty());
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(f.LogCount("Setting speed to: 50"), 0);
+
+  f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::WaitingForData; }));
+  struct Case {
+    int speed;
+    int sent;
+    const char* bytes;
+  };
+  for (const Case& c : {Case{250, 100, "02AABBCCCC64"}, Case{-5, 0, "02AABBCCCC00"}, Case{10, 10, "02AABBCCCC0A"}}) {
+    SCOPED_TRACE(c.speed);
+    f.records.clear();
+    f.adapter->SetMotorSpeed(c.speed);
+    EXPECT_EQ(f.LogCount("Setting speed to: " + std::to_string(c.sent)), 1);
+    EXPECT_THAT(f.BytesWritten(), ElementsAre(c.bytes));
+    ASSERT_EQ(f.Of("motor").size(), 1u);
+    EXPECT_EQ(f.Of("motor")[0].Get("speed"), std::to_string(c.sent));
+    EXPECT_EQ(heard.back(), c.sent);
+    f.Step();
+    EXPECT_EQ(f.device().MotorSpeed(), c.sent);
+  }
+}
+
+TEST(QuorvelAdapter, PausingWhileNotConnectedWritesNothingAndDoesNotWait) {
+  DeviceFixture f;
+  f.Begin();
+  f.eng->SetApplicationPaused(true);
+  EXPECT_TRUE(f.BytesWritten().empty());
+  EXPECT_TRUE(f.sleeps.empty());
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
+  EXPECT_EQ(f.adapter->state, BluetoothState::NotInitialized);
+}
+
+TEST(QuorvelAdapter, QuittingForcesADisconnect) {
+  DeviceFixture f(device_testing::BridgeBackend());
+  f.Begin();
+  ASSERT_NO_FATAL_FAILURE(f.Connect());
+  f.eng->Quit();
+  f.Step();
+  EXPECT_EQ(f.BytesWritten().back(), "FFFFFFFFFFFF");
+  EXPECT_EQ(f.TotalSlept(), 1.0);
+}
+
+// A pause while the link is still discovering drops the connection, but the link's own
+// task goes on and may bring the link up afterwards. Connect must then still work.
+TEST(QuorvelAdapter, ConnectTakesUpALinkThatCameUpAfterAPauseEndedTheAttempt) {
+  DeviceFixture f;
+  f.Begin();
+  f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->state == BluetoothState::ScanningServicesAndCharacteristics; }));
+  f.eng->SetApplicationPaused(true);
+  f.eng->SetApplicationPaused(false);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsInitialized(); }));
+  f.Step(10);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
+
+  f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
+  EXPECT_EQ(f.BytesWritten().back(), "01AAAABBCC10");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuorvelAdapter, ConnectStartsOverAfterTheLinkIsLostUnderAConnection) {
+  DeviceFixture f;
+  f.Begin();
+  f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::Initialized; }));
+  // The platform reports the link lost: the link fails, the connection's own state stays.
+  f.adapter->state = BluetoothState::Failed;
+  f.Step(5);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initialized);
+  EXPECT_FALSE(f.adapter->IsQuorvelInitialized());
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
+
+  f.adapter->Connect();
+  f.Step();
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initializing);
+}
+
+}  // namespace

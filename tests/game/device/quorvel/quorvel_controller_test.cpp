@@ -1,0 +1,280 @@
+#include "game/device/quorvel/quorvel_controller.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "game/device/device_fixture.h"
+#include "engine/settings/settings_store.h"
+
+namespace {
+
+using device_testing::DeviceFixture;
+using testing::ElementsAre;
+
+// A started scene whose player can jump, double-jump and hover, so every DoJump counts
+// (the fixture's jump settings).
+class Detector : public testing::Test {
+ protected:
+  void SetUp() override {
+    f.Begin();
+    f.state->jumpEnabled = true;
+  }
+  void FeedPair(int fsr1, int fsr2, int times) {
+    for (int i = 0; i < times; ++i) {
+      game::QuorvelData d;
+      d.fsr1 = static_cast<std::uint16_t>(fsr1);
+      d.fsr2 = static_cast<std::uint16_t>(fsr2);
+      f.detector->OnSensorSample(d);
+    }
+  }
+  void Feed(int level, int times) { FeedPair(level, level, times); }
+  int Jumps() const { return f.state->timesJumped() + f.state->timesDoubleJumped() + f.state->timesFlew(); }
+
+  DeviceFixture f;
+};
+
+TEST_F(Detector, ASqueezeJumpsOnceAtTheFifthSampleAndTheNextOnlyAfterARelease) {
+  Feed(36000, 4);
+  EXPECT_EQ(Jumps(), 0);
+  Feed(36000, 1);
+  EXPECT_EQ(Jumps(), 1);
+  EXPECT_TRUE(f.detector->squeezing());
+  Feed(36000, 20);
+  EXPECT_EQ(Jumps(), 1);
+  Feed(29000, 4);
+  EXPECT_TRUE(f.detector->squeezing());
+  Feed(29000, 1);
+  EXPECT_FALSE(f.detector->squeezing());
+  Feed(36000, 5);
+  EXPECT_EQ(Jumps(), 2);
+  EXPECT_EQ(f.state->timesDoubleJumped(), 1);
+}
+
+TEST_F(Detector, TheLevelIsTheMeanOfBothSensors) {
+  FeedPair(40000, 30000, 5);  // (40000 + 30000) / 2 = 35000: exactly the squeeze threshold
+  EXPECT_EQ(Jumps(), 1);
+}
+
+TEST_F(Detector, ThresholdsAreMetExactlyAndOnlyALevelAboveZeroBelowTheReleaseReleases) {
+  struct Case {
+    int level;
+    bool releases;
+  };
+  for (const Case& c : {Case{31000, false}, Case{30000, false}, Case{29999, true}, Case{0, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.level);
+    f.detector->Initialize();
+    Feed(35000, 5);
+    ASSERT_TRUE(f.detector->squeezing()) << "35000 is exactly the squeeze threshold";
+    Feed(c.level, 50);
+    EXPECT_EQ(!f.detector->squeezing(), c.releases);
+  }
+  f.detector->Initialize();
+  Feed(34999, 50);
+  EXPECT_FALSE(f.detector->squeezing());
+}
+
+TEST_F(Detector, AFallOnlyTo31000NeverReleasesSoTheSecondSqueezeIsNotSeen) {
+  Feed(36000, 5);
+  Feed(31000, 20);
+  Feed(36000, 20);
+  EXPECT_EQ(Jumps(), 1);
+}
+
+TEST(DetectorFlags, TheGameFlagsDecideWhetherASqueezeJumpsButTheDetectorMovesAnyway) {
+  struct Case {
+    const char* what;
+    bool jumpEnabled, paused, gameOver, jumps;
+  };
+  const Case cases[] = {
+      {"in play", true, false, false, true},
+      {"jumping switched off in play", false, false, false, false},
+      {"behind a menu in the tutorial", false, true, false, true},
+      {"after game over", true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceFixture g;
+    g.Begin();
+    g.state->jumpEnabled = c.jumpEnabled;
+    if (c.paused) g.state->Pause(true);
+    if (c.gameOver) g.state->GameOver();
+    for (int i = 0; i < 5; ++i) {
+      game::QuorvelData d;
+      d.fsr1 = d.fsr2 = 36000;
+      g.detector->OnSensorSample(d);
+    }
+    EXPECT_TRUE(g.detector->squeezing());
+    EXPECT_EQ(g.state->timesJumped(), c.jumps ? 1 : 0);
+  }
+}
+
+TEST(DetectorSetUp, SamplesBeforeTheFirstInitializeAreDroppedWithoutHarm) {
+  DeviceFixture f;
+  f.eng->scene().EndBuild();  // woken, not yet started: no jump controller has set the detector up
+  ASSERT_FALSE(f.detector->Initialized());
+  std::array<std::uint8_t, 20> bytes{};
+  game::QuorvelData d;
+  d.fsr1 = d.fsr2 = 50000;
+  game::quorvel_wire::EncodeSample(d, bytes.data());
+  for (int i = 0; i < 10; ++i) f.adapter->OnDataReceived(bytes.data(), 20);
+  EXPECT_FALSE(f.detector->squeezing());
+  EXPECT_FLOAT_EQ(f.detector->CalibrateSqueezeThreshold(), 0);
+
+  f.Step();  // the jump controller starts and initialises the detector
+  ASSERT_TRUE(f.detector->Initialized());
+  f.state->jumpEnabled = true;
+  for (int i = 0; i < 5; ++i) f.adapter->OnDataReceived(bytes.data(), 20);
+  EXPECT_EQ(f.state->timesJumped(), 1);
+}
+
+TEST_F(Detector, CalibrationWorksInPercentBetweenTheMinimumAndMaximum) {
+  EXPECT_FLOAT_EQ(f.detector->LevelToPercent(10000), 0);
+  EXPECT_FLOAT_EQ(f.detector->LevelToPercent(25000), 50);
+  EXPECT_FLOAT_EQ(f.detector->LevelToPercent(40000), 100);
+  EXPECT_FLOAT_EQ(f.detector->LevelToPercent(5000), 0);
+  EXPECT_FLOAT_EQ(f.detector->LevelToPercent(65535), 100);
+
+  // With the windows short, a measurement reads 0 % and sets the level to the minimum.
+  EXPECT_FLOAT_EQ(f.detector->CalibrateReleaseThreshold(), 0);
+  EXPECT_FLOAT_EQ(f.detector->relaxedLevel(), 10000);
+  Feed(25000, 5);
+  EXPECT_FLOAT_EQ(f.detector->CalibrateReleaseThreshold(), 50);
+  EXPECT_FLOAT_EQ(f.detector->relaxedLevel(), 25000);
+  // The clench is itself a squeeze, which empties the windows: five more samples refill them.
+  Feed(52000, 10);
+  EXPECT_FLOAT_EQ(f.detector->CalibrateSqueezeThreshold(), 100);
+  EXPECT_FLOAT_EQ(f.detector->clenchedLevel(), 40000);
+}
+
+TEST_F(Detector, UpdateThresholdsDerivesBothAndStoresThem) {
+  f.detector->SetThresholds(0, 100);
+  f.detector->UpdateThresholds();
+  EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 32500);
+  EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 17500);
+  engine::SettingsStore& store = f.eng->settingsStore();
+  ASSERT_TRUE(store.HasKey("squeezeThreshold"));
+  ASSERT_TRUE(store.HasKey("releaseThreshold"));
+  EXPECT_FLOAT_EQ(store.GetFloat("squeezeThreshold"), 32500);
+  EXPECT_FLOAT_EQ(store.GetFloat("releaseThreshold"), 17500);
+}
+
+TEST_F(Detector, TheDefaultThresholdsReadBackAsPercentagesAndRoundTrip) {
+  const auto [relaxed, clenched] = f.detector->GetThresholds();
+  EXPECT_NEAR(relaxed, 66.667f, 0.01f);
+  EXPECT_NEAR(clenched, 83.333f, 0.01f);
+  f.detector->SetThresholds(relaxed, clenched);
+  f.detector->UpdateThresholds();
+  EXPECT_NEAR(f.detector->squeezeThreshold, 33750, 0.5f);
+  EXPECT_NEAR(f.detector->releaseThreshold, 31250, 0.5f);
+  // Out-of-range percentages act as the nearest end.
+  f.detector->SetThresholds(-20, 180);
+  EXPECT_FLOAT_EQ(f.detector->relaxedLevel(), 10000);
+  EXPECT_FLOAT_EQ(f.detector->clenchedLevel(), 40000);
+}
+
+TEST(DetectorSetUp, StoredThresholdsReplaceTheSceneOnesAtInitialize) {
+  DeviceFixture f;
+  f.eng->settingsStore().SetFloat("squeezeThreshold", 20000);
+  f.Begin();
+  EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 20000);
+  EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 30000) << "no stored key: the scene's value";
+  EXPECT_FLOAT_EQ(f.detector->clenchedLevel(), 20000);
+  EXPECT_FLOAT_EQ(f.detector->relaxedLevel(), 30000);
+  f.eng->settingsStore().SetFloat("releaseThreshold", 15000);
+  f.detector->Initialize();
+  EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 15000);
+}
+
+TEST(DetectorSetUp, AWindowSettingBelowOneCountsAsOne) {
+  DeviceFixture f;
+  f.detector->timesToSum = 0;
+  f.Begin();
+  f.state->jumpEnabled = true;
+  game::QuorvelData d;
+  d.fsr1 = d.fsr2 = 36000;
+  f.detector->OnSensorSample(d);
+  EXPECT_EQ(f.state->timesJumped(), 1);
+}
+
+// Vibration is timed in real seconds: the time scale changes nothing.
+TEST(DetectorVibration, AJumpAndADoubleJumpSendTheirSpeedsAndTheOffSpeedOnceInRealTime) {
+  DeviceFixture f;
+  f.Begin();
+  ASSERT_NO_FATAL_FAILURE(f.Connect());
+  f.eng->SetTimeScale(3);
+  f.records.clear();
+
+  f.detector->StartJump();
+  f.Step(8);  // 0.125 s
+  f.detector->StartDoubleJump();
+  f.Step(15);  // 0.234 s: just short of 0.25
+  EXPECT_EQ(f.Of("motor").size(), 2u);
+  f.Step(1);  // 0.25 s
+  EXPECT_EQ(f.Of("motor").size(), 3u);
+  f.Step(100);
+  std::vector<std::string> speeds;
+  for (const auto& r : f.Of("motor")) speeds.push_back(r.Get("speed"));
+  EXPECT_THAT(speeds, ElementsAre("25", "75", "0"));
+  EXPECT_EQ(f.device().MotorSpeed(), 0);
+}
+
+TEST(DetectorVibration, EveryKindHasItsSpeedAndTime) {
+  struct Case {
+    const char* what;
+    void (game::QuorvelController::*start)();
+    const char* speed;
+    int frames;  // of 1/64 s
+  };
+  const Case cases[] = {{"eat", &game::QuorvelController::StartEat, "50", 32},
+                        {"jump", &game::QuorvelController::StartJump, "25", 16},
+                        {"double jump", &game::QuorvelController::StartDoubleJump, "75", 16},
+                        {"hover", &game::QuorvelController::StartFly, "10", 64}};
+  DeviceFixture f;
+  f.Begin();
+  ASSERT_NO_FATAL_FAILURE(f.Connect());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.records.clear();
+    (f.detector->*c.start)();
+    f.Step(c.frames - 1);
+    ASSERT_EQ(f.Of("motor").size(), 1u);
+    EXPECT_EQ(f.Of("motor")[0].Get("speed"), c.speed);
+    f.Step();
+    ASSERT_EQ(f.Of("motor").size(), 2u);
+    EXPECT_EQ(f.Of("motor")[1].Get("speed"), "0");
+  }
+}
+
+TEST(DetectorVibration, TheTimerStandsStillWhileTheDeviceIsNotReady) {
+  DeviceFixture f;
+  f.Begin();
+  f.detector->StartEat();
+  f.Step(100);
+  EXPECT_FLOAT_EQ(f.detector->vibrateTimeRemaining, 0.5f);
+  EXPECT_TRUE(f.Of("motor").empty());
+}
+
+// The whole road inside one program: the virtual device's notification, the link, the
+// connection, the windows, DoJump and the jump vibration back to the device.
+TEST(DetectorPath, ASqueezeOfTheVirtualDeviceJumpsInsideTheCallThatDeliversTheSample) {
+  DeviceFixture f;
+  f.Begin();
+  f.state->jumpEnabled = true;
+  ASSERT_NO_FATAL_FAILURE(f.Connect());
+  // Subscribed after the detector: sees each sample once the detector has dealt with it.
+  bool jumpedWithinTheSample = false;
+  auto after = f.adapter->SubscribeQuorvelData([&](const game::QuorvelData&) {
+    if (f.detector->squeezing() && f.state->timesJumped() == 1 && f.jump->phase() == game::JumpPhase::Up)
+      jumpedWithinTheSample = true;
+  });
+  f.device().SetForce(12000, 12000);
+  f.Step(20);
+  f.device().SetForce(42000, 42000);
+  ASSERT_TRUE(f.StepUntil([&] { return f.state->timesJumped() == 1; }, 30));
+  EXPECT_TRUE(jumpedWithinTheSample);
+  ASSERT_FALSE(f.Of("motor").empty());
+  EXPECT_EQ(f.Of("motor")[0].Get("speed"), "25");
+  EXPECT_EQ(f.device().MotorSpeed(), 25);
+}
+
+}  // namespace
