@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game/device/quorvel_adapter.h"
-#include "game/device/quorvel_controller.h"
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/device/quorvel/quorvel_controller.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/game_state.h"
 
@@ -21,10 +21,16 @@ void SessionRecorder::Start() {
     else if (open_)
       Snapshot();  // the score is current even when the run ends in this frame
   });
+  WatchDevice();
+}
+
+void SessionRecorder::WatchDevice() {
   // The squeeze device outlives scenes; its samples are watched only while this scene lives.
+  // The detector finds its connection at its own start, which may come after this one's.
+  if (sampleSubscription_.Active()) return;
   if (QuorvelController* detector = QuorvelController::instance.Get())
     if (QuorvelAdapter* connection = detector->connection())
-      sampleSubscription_ = connection->SubscribeQuorvelData([this](const QuorvelData&) { OnSample(); });
+      sampleSubscription_ = connection->SubscribeQuorvelData(*this, [this](const QuorvelData&) { OnSample(); });
 }
 
 void SessionRecorder::Snapshot() {
@@ -64,6 +70,7 @@ void SessionRecorder::End() {
 }
 
 void SessionRecorder::Update() {
+  WatchDevice();
   if (!open_) return;
   Snapshot();
   const GameState* s = gameState_.Get();

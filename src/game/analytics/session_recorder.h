@@ -5,7 +5,7 @@
 
 #include "engine/engine.h"
 #include "game/analytics/play_history.h"
-#include "game/device/quorvel_data.h"
+#include "game/device/quorvel/quorvel_data.h"
 
 namespace game {
 
@@ -27,6 +27,7 @@ class SessionRecorder : public engine::Component {
   void End();
   void Snapshot();
   void OnSample();
+  void WatchDevice();
 
   engine::Ref<GameState> gameState_;
   engine::Ref<GameProgress> progress_;
