@@ -25,7 +25,7 @@ std::string AnalyticsStorePath(const std::string& choice, const std::string& use
   std::string name, argument;
   Split(choice, name, argument);
   if (name == "store" && !argument.empty()) return argument;
-  return userFolder + kDatabaseName;
+  return userFolder.empty() ? "" : userFolder + kDatabaseName;
 }
 
 void InstallAnalyticsService(engine::Engine& engine, const std::string& choice, bool headless) {
@@ -48,7 +48,13 @@ void InstallAnalyticsService(engine::Engine& engine, const std::string& choice, 
   if (name != "store")
     throw engine::InvalidOperationError("Unknown analytics service: " + wanted + " (known: store, store:PATH, trace, none)");
 
-  const std::string path = AnalyticsStorePath(wanted, engine.platform().UserDataFolder());
+  const std::string folder = engine.platform().UserDataFolder();
+  if (argument.empty() && folder.empty()) {
+    // Like the settings: without a per-user folder nothing is kept.
+    engine::Log("Analytics: no per-user folder, so no store this run");
+    return;
+  }
+  const std::string path = AnalyticsStorePath(wanted, folder);
   std::string error;
   std::shared_ptr<game::AnalyticsStore> store = game::AnalyticsStore::Open(path, error);
   if (!store) {
@@ -63,6 +69,10 @@ void InstallAnalyticsService(engine::Engine& engine, const std::string& choice, 
 }
 
 int ExportHistory(const std::string& storePath, const std::string& csvPath) {
+  if (storePath.empty()) {
+    std::cerr << "chimera-chomp: --export-history: no per-user folder; name the database with --analytics store:PATH\n";
+    return 1;
+  }
   std::string error;
   std::shared_ptr<game::AnalyticsStore> store = game::AnalyticsStore::Open(storePath, error);
   if (!store) {

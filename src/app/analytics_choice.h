@@ -15,7 +15,8 @@ namespace app {
 // that cannot be opened is logged and the run goes on without analytics.
 void InstallAnalyticsService(engine::Engine& engine, const std::string& choice, bool headless);
 
-// The database --analytics names: PATH of "store:PATH", else the per-user folder's.
+// The database --analytics names: PATH of "store:PATH", else the per-user folder's (empty
+// without a per-user folder).
 std::string AnalyticsStorePath(const std::string& choice, const std::string& userFolder);
 
 // --export-history: writes every session of the store as CSV to `csvPath`. Returns the

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
+#include "engine/settings/json_file.h"
 
 namespace app {
 
@@ -54,13 +55,7 @@ ScriptRunner::~ScriptRunner() = default;
 void ScriptRunner::Load(const std::string& path, engine::Engine& engine) {
   std::ifstream in(path);
   if (!in) throw engine::InvalidOperationError(path + ": cannot open script");
-  json j;
-  try {
-    j = json::parse(in);
-  } catch (const json::parse_error& e) {
-    throw engine::InvalidOperationError(path + ": not valid JSON (" + e.what() + ")");
-  }
-  Parse(j, path, engine);
+  Parse(engine::ParseJson(in, path), path, engine);
 }
 
 void ScriptRunner::Parse(const json& j, const std::string& path, engine::Engine& engine) {

@@ -39,8 +39,50 @@ void Engine::RequestSceneReload() { pendingLoad_ = scene_->path(); }
 void Engine::RequestSceneLoad(const std::string& path) { pendingLoad_ = path; }
 
 void Engine::LoadNow(const std::string& path) {
+  // Read before clearing: a file that cannot be used leaves the running scene as it is.
+  auto doc = SceneLoader::Read(assets_, path);
   scene_->Clear(true);
-  SceneLoader::LoadScene(*scene_, path, overrides);
+  SceneLoader::Build(*scene_, *doc, path, overrides);
+}
+
+void Engine::LoadPending() {
+  const std::string path = std::move(pendingLoad_);
+  pendingLoad_.clear();
+  // A reload builds from what was parsed at the first load, so what can still fail here
+  // is a scene asked for the first time. The game goes on either way: a file that cannot
+  // be read leaves the running scene as it is; one that reads but cannot be built is
+  // taken out again and the running scene starts over from its own file's data.
+  std::shared_ptr<const SceneDocument> doc;
+  try {
+    doc = SceneLoader::Read(assets_, path);
+  } catch (const std::exception& e) {
+    SceneLoadFailed(e.what(), "; the current scene goes on");
+    return;
+  }
+  const std::string previous = scene_->path();
+  scene_->Clear(true);
+  try {
+    SceneLoader::Build(*scene_, *doc, path, overrides);
+    return;
+  } catch (const std::exception& e) {
+    if (previous.empty() || previous == path) {
+      SceneLoadFailed(e.what(), "");
+      return;
+    }
+    SceneLoadFailed(e.what(), "; the current scene starts over");
+  }
+  try {
+    SceneLoader::Build(*scene_, *SceneLoader::Read(assets_, previous), previous, overrides);
+  } catch (const std::exception& e) {
+    SceneLoadFailed(e.what(), "");
+  }
+}
+
+void Engine::SceneLoadFailed(const std::string& what, const char* outcome) {
+  ++errorCount_;
+  const std::string message = "Cannot load the scene: " + what + outcome;
+  Log(message);
+  Trace("error", {{"message", message}, {"phase", "SceneLoad"}});
 }
 
 void Engine::SetTimeScale(float scale) {
@@ -119,11 +161,7 @@ bool Engine::Frame(double realFrameLength) {
   if (events.quit) Quit();
   if (beforeUpdateHook) beforeUpdateHook(time_.frameCount);
 
-  if (!pendingLoad_.empty()) {
-    const std::string path = std::move(pendingLoad_);
-    pendingLoad_.clear();
-    LoadNow(path);
-  }
+  if (!pendingLoad_.empty()) LoadPending();
   // Time scale may have changed while loading (wake sets it): this frame uses it.
   time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
 

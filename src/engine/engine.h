@@ -81,7 +81,9 @@ class Engine {
 
   // Loads a scene file now (before the first frame, or from tests).
   void LoadScene(const std::string& path);
-  // Reloads the active scene, or loads another, between this frame and the next.
+  // Reloads the active scene, or loads another, between this frame and the next. A reload
+  // builds from the scene file as it was parsed at its first load; a scene that cannot be
+  // loaded is logged (and traced as an error) and the game goes on.
   void RequestSceneReload();
   void RequestSceneLoad(const std::string& path);
 
@@ -143,6 +145,8 @@ class Engine {
 
  private:
   void LoadNow(const std::string& path);
+  void LoadPending();
+  void SceneLoadFailed(const std::string& what, const char* outcome);
   void StartPending();
   void Teardown();
 

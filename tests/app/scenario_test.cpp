@@ -72,6 +72,8 @@ TEST(Scenario, BadScriptsAreRefusedWithTheStep) {
       {R"({"steps": [{"frame": -1, "quit": true}]})", "/steps/0/frame: expected a frame number"},
       {R"({"steps": [{"frame": 1, "squeeze": 36000}]})", "/steps/0/squeeze: squeeze: needs the virtual device"},
       {R"({"steps": [{"frame": 1, "squeeze": [1, 2, 3]}]})", "/steps/0/squeeze: squeeze: expected a level"},
+      {R"({"steps": [{"frame": 1, "quit": true}, {"frame": 1e400, "quit": true}]})",
+       "script.json: /steps/1/frame: number out of range: 1e400"},
   };
   for (const auto& c : cases) {
     HeadlessRun run("bad-script");

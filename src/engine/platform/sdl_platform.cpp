@@ -233,7 +233,8 @@ std::string SdlUserDataFolder() {
     folder = path;
     SDL_free(path);
   } else {
-    Log(std::string("No per-user folder (") + SDL_GetError() + "); settings go to the working folder");
+    // The engine's store then lives in memory: say so, rather than promise a file.
+    Log(std::string("No per-user folder (") + SDL_GetError() + "); settings are kept for this run only");
   }
   return folder;
 }

@@ -121,7 +121,8 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
   } else if (q.sprite) {
     texture = q.sprite->impl().Texture(renderer_, rendererId_, smooth_);
   }
-  if (w <= 0 || h <= 0) return;
+  // Not a number or beyond float's range: nothing sensible to draw.
+  if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
   // Whatever the rotation, the quad lies within this distance of its centre.
   const float reach = 0.5f * (w + h);
   if (c.x + reach < 0 || c.x - reach > static_cast<float>(width_) || c.y + reach < 0 ||
@@ -169,7 +170,8 @@ void SdlDrawer::FillShape(const engine::DrawQuad& q, const SDL_FPoint& center, f
   vertices_.clear();
   indices_.clear();
   if (q.shape == engine::DrawQuad::Shape::Circle) {
-    const int segments = std::clamp(static_cast<int>(std::max(w, h) / 3), 16, 96);
+    // Clamped while still a float: an enormous size is beyond int's range.
+    const int segments = static_cast<int>(std::clamp(std::max(w, h) / 3, 16.0f, 96.0f));
     put(0, 0);
     for (int i = 0; i < segments; ++i) {
       const float t = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);

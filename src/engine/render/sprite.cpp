@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <set>
 
 #include "engine/core/error.h"
@@ -53,17 +54,52 @@ Sprite::Sprite(std::string path, std::unique_ptr<Impl> impl, int width, int heig
 
 Sprite::~Sprite() = default;
 
+namespace {
+// The width and height a PNG's header gives; false when the bytes do not start a PNG.
+bool PngSize(const std::vector<std::uint8_t>& file, std::uint32_t& width, std::uint32_t& height) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  // Signature, then the first chunk, which must be IHDR: length, type, width, height.
+  if (file.size() < 24 || std::memcmp(file.data(), kSignature, 8) != 0 || std::memcmp(file.data() + 12, "IHDR", 4) != 0)
+    return false;
+  auto big = [&](std::size_t at) {
+    return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 | std::uint32_t{file[at + 2]} << 8 |
+           std::uint32_t{file[at + 3]};
+  };
+  width = big(16);
+  height = big(20);
+  return true;
+}
+}  // namespace
+
 std::shared_ptr<Sprite> Sprite::Load(AssetCache& cache, const std::string& path) {
-  const std::string full = cache.FullPath(path);
-  SDL_Surface* loaded = IMG_Load(full.c_str());
+  std::ifstream in(cache.FullPath(path), std::ios::binary);
+  if (!in) throw InvalidOperationError("Cannot load sprite: " + path + " (cannot open file)");
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  // Far more than the compressed pixels of the largest sprite take.
+  if (size < 0 || size > (std::streamoff{1} << 28))
+    throw InvalidOperationError("Cannot load sprite: " + path + " (the file is too large)");
+  std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(file.data()), size))
+    throw InvalidOperationError("Cannot load sprite: " + path + " (cannot read file)");
+  // The size is taken from the header before anything is decoded: the decoder would
+  // make room for every pixel the header claims.
+  std::uint32_t w = 0, h = 0;
+  if (!PngSize(file, w, h)) throw InvalidOperationError("Cannot load sprite: " + path + " (not a PNG image)");
+  if (w > kMaxSide || h > kMaxSide || std::uint64_t{w} * h > kMaxPixels)
+    throw InvalidOperationError("Cannot load sprite: " + path + " (" + std::to_string(w) + "×" + std::to_string(h) +
+                                " pixels; a sprite has at most " + std::to_string(kMaxSide) + " on a side and " +
+                                std::to_string(kMaxPixels) + " in all)");
+  SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+  SDL_Surface* loaded = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
   if (!loaded) throw InvalidOperationError("Cannot load sprite: " + path + " (" + IMG_GetError() + ")");
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(loaded);
   if (!rgba) throw InvalidOperationError("Cannot load sprite: " + path + " (" + SDL_GetError() + ")");
   auto impl = std::make_unique<Impl>();
   impl->surface = rgba;
-  const int w = rgba->w, h = rgba->h;
-  return std::shared_ptr<Sprite>(new Sprite(path, std::move(impl), w, h));
+  return std::shared_ptr<Sprite>(new Sprite(path, std::move(impl), rgba->w, rgba->h));
 }
 
 std::shared_ptr<Sprite> Sprite::FromPixels(int width, int height, const std::vector<std::uint8_t>& rgba,

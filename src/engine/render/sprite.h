@@ -13,7 +13,12 @@ class AssetCache;
 // sprites load the same with or without a window.
 class Sprite {
  public:
-  // `path` is under the asset root; throws InvalidOperationError when the image cannot be read.
+  // Larger images are refused before they are decoded (the largest is 64 MB of pixels).
+  static constexpr std::uint32_t kMaxSide = 8192;
+  static constexpr std::uint64_t kMaxPixels = 4096 * 4096;
+
+  // `path` is under the asset root; throws InvalidOperationError when the image cannot be
+  // read, is not a PNG, or is larger than the limits.
   static std::shared_ptr<Sprite> Load(AssetCache& cache, const std::string& path);
   // A sprite from 8-bit RGBA pixels, row by row from the top (generated images, tests).
   static std::shared_ptr<Sprite> FromPixels(int width, int height, const std::vector<std::uint8_t>& rgba,

@@ -1,34 +1,44 @@
 #include "engine/scene/scene_loader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "engine/engine.h"
 #include "engine/scene/template.h"
+#include "engine/settings/json_file.h"
 #include "engine/settings/json_settings.h"
 
 namespace engine {
 
 using nlohmann::json;
 
-namespace {
-
-json ReadJsonFile(const std::string& fullPath, const std::string& shownPath) {
-  std::ifstream in(fullPath);
-  if (!in) throw InvalidOperationError(shownPath + ": cannot open file");
-  try {
-    return json::parse(in);
-  } catch (const json::parse_error& e) {
-    throw InvalidOperationError(shownPath + ": not valid JSON (" + e.what() + ")");
+// A scene file as it was parsed when it was first loaded: a reload builds from this,
+// whatever has happened to the file since.
+class SceneDocument {
+ public:
+  static std::shared_ptr<SceneDocument> Load(AssetCache& cache, const std::string& path) {
+    auto doc = std::make_shared<SceneDocument>();
+    doc->data = ReadJsonFile(cache.FullPath(path), path);
+    if (!doc->data.is_object()) throw InvalidOperationError(path + ": /: expected an object");
+    for (auto k = doc->data.begin(); k != doc->data.end(); ++k)
+      if (k.key() != "name" && k.key() != "objects" && k.key().rfind("//", 0) != 0)
+        throw InvalidOperationError(path + ": /" + k.key() + ": unknown field \"" + k.key() + "\"");
+    if (auto it = doc->data.find("objects"); it != doc->data.end() && !it->is_array())
+      throw InvalidOperationError(path + ": /objects: expected an array");
+    return doc;
   }
-}
+  json data;
+};
+
+namespace {
 
 bool IsComment(const std::string& key) { return key.rfind("//", 0) == 0; }
 
 struct Builder {
   Scene& scene;
   std::vector<PendingRef> refs;
+  // The templates being copied, outermost first: a template met again inside itself
+  // would never end.
+  std::vector<std::string> templates;
 
   [[noreturn]] static void Fail(const std::string& file, const std::string& pointer, const std::string& what) {
     throw InvalidOperationError(file + ": " + (pointer.empty() ? "/" : pointer) + ": " + what);
@@ -64,9 +74,12 @@ struct Builder {
     if (auto it = j.find("scale"); it != j.end()) o.localScale = Vector(*it, file, pointer + "/scale", 1);
   }
 
+  // `depth` counts the objects above this one, through template copies too.
   GameObject& Build(const json& j, const std::string& file, const std::string& pointer, GameObject* parent,
-                    GameObject* scope) {
+                    GameObject* scope, int depth) {
     if (!j.is_object()) Fail(file, pointer, "expected an object");
+    if (depth >= SceneLoader::kMaxNesting)
+      Fail(file, pointer, "objects nested deeper than " + std::to_string(SceneLoader::kMaxNesting) + " levels");
     if (auto it = j.find("template"); it != j.end()) {
       for (auto k = j.begin(); k != j.end(); ++k) {
         static const char* allowed[] = {"template", "name", "active", "persistent", "position", "rotation", "scale"};
@@ -81,7 +94,14 @@ struct Builder {
       } catch (const InvalidOperationError& e) {
         Fail(file, pointer + "/template", e.what());
       }
-      GameObject& o = Build(tmpl->data(), tmpl->path(), "", parent, nullptr);
+      if (auto seen = std::find(templates.begin(), templates.end(), tmpl->path()); seen != templates.end()) {
+        std::string chain;
+        for (auto t = seen; t != templates.end(); ++t) chain += *t + " → ";
+        Fail(file, pointer + "/template", "includes itself: " + chain + tmpl->path());
+      }
+      templates.push_back(tmpl->path());
+      GameObject& o = Build(tmpl->data(), tmpl->path(), "", parent, nullptr, depth);
+      templates.pop_back();
       ApplyCommon(o, j, file, pointer);
       return o;
     }
@@ -116,7 +136,7 @@ struct Builder {
     if (auto it = j.find("children"); it != j.end()) {
       if (!it->is_array()) Fail(file, pointer + "/children", "expected an array");
       for (std::size_t i = 0; i < it->size(); ++i)
-        Build((*it)[i], file, pointer + "/children/" + std::to_string(i), &o, scope);
+        Build((*it)[i], file, pointer + "/children/" + std::to_string(i), &o, scope, depth + 1);
     }
     return o;
   }
@@ -148,16 +168,16 @@ void ApplyOverride(Scene& scene, const SettingOverride& o, std::vector<PendingRe
       break;
     }
   if (!comp) throw InvalidOperationError(where + ": \"" + o.objectPath + "\" has no " + o.componentType);
+  const std::string pointer = "/" + o.objectPath + "/" + o.componentType;
   json value;
   try {
-    value = json::parse(o.json);
-  } catch (const json::parse_error&) {
+    value = ParseJson(o.json, "--set", pointer + "/" + o.field);
+  } catch (const JsonSyntaxError&) {
     throw InvalidOperationError(where + ": the value is not valid JSON: " + o.json);
   }
   json object = json::object();
   object[o.field] = value;
-  ReadSettings(*comp, object, "--set", "/" + o.objectPath + "/" + o.componentType, &scene.engine().assets(), &refs,
-               nullptr);
+  ReadSettings(*comp, object, "--set", pointer, &scene.engine().assets(), &refs, nullptr);
 }
 
 }  // namespace
@@ -202,22 +222,27 @@ SettingOverride SettingOverride::Parse(const std::string& text) {
                          text.substr(eq + 1)};
 }
 
+std::shared_ptr<const SceneDocument> SceneLoader::Read(AssetCache& assets, const std::string& path) {
+  return assets.Load<SceneDocument>(path);
+}
+
 void SceneLoader::LoadScene(Scene& scene, const std::string& path, const std::vector<SettingOverride>& overrides) {
-  const json j = ReadJsonFile(scene.engine().assets().FullPath(path), path);
-  if (!j.is_object()) throw InvalidOperationError(path + ": /: expected an object");
-  for (auto k = j.begin(); k != j.end(); ++k)
-    if (k.key() != "name" && k.key() != "objects" && !IsComment(k.key()))
-      throw InvalidOperationError(path + ": /" + k.key() + ": unknown field \"" + k.key() + "\"");
+  Build(scene, *Read(scene.engine().assets(), path), path, overrides);
+}
+
+void SceneLoader::Build(Scene& scene, const SceneDocument& doc, const std::string& path,
+                        const std::vector<SettingOverride>& overrides) {
+  const json& j = doc.data;
   scene.name_ = j.value("name", path);
   scene.path_ = path;
-  Builder b{scene, {}};
+  Builder b{scene, {}, {}};
   scene.BeginBuild();
   const std::size_t before = scene.objects_.size();
   try {
     if (auto it = j.find("objects"); it != j.end()) {
       if (!it->is_array()) Builder::Fail(path, "/objects", "expected an array");
       for (std::size_t i = 0; i < it->size(); ++i)
-        b.Build((*it)[i], path, "/objects/" + std::to_string(i), nullptr, nullptr);
+        b.Build((*it)[i], path, "/objects/" + std::to_string(i), nullptr, nullptr, 0);
     }
     for (const SettingOverride& o : overrides) ApplyOverride(scene, o, b.refs);
     b.ResolveRefs();
@@ -230,12 +255,12 @@ void SceneLoader::LoadScene(Scene& scene, const std::string& path, const std::ve
 
 GameObject& SceneLoader::Instantiate(Scene& scene, const Template& tmpl, Vec3 position, float rotation,
                                      GameObject* parent) {
-  Builder b{scene, {}};
+  Builder b{scene, {}, {tmpl.path()}};
   scene.BeginBuild();
   const std::size_t before = scene.objects_.size();
   GameObject* root = nullptr;
   try {
-    root = &b.Build(tmpl.data(), tmpl.path(), "", parent, nullptr);
+    root = &b.Build(tmpl.data(), tmpl.path(), "", parent, nullptr, 0);
     root->SetPosition(position);
     root->localRotation = rotation - (parent ? parent->Rotation() : 0.0f);
     b.ResolveRefs();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 
 namespace engine {
 
+class AssetCache;
 class Scene;
 class GameObject;
+class SceneDocument;
 class Template;
 
 // A command-line change of one declared setting: OBJECT/Component.field=JSON.
@@ -32,7 +35,16 @@ struct SettingOverride {
 // A scene file is {"name": "game", "objects": [ ...objects... ]}.
 class SceneLoader {
  public:
+  // Objects deeper than this below the scene's top (through template copies too) are refused.
+  static constexpr int kMaxNesting = 32;
+
   static void LoadScene(Scene& scene, const std::string& path, const std::vector<SettingOverride>& overrides);
+  // The scene file at `path`, parsed and checked the first time it is asked for and kept
+  // from then on; throws InvalidOperationError when it cannot be used.
+  static std::shared_ptr<const SceneDocument> Read(AssetCache& assets, const std::string& path);
+  // Builds `doc` (read from `path`) into the scene.
+  static void Build(Scene& scene, const SceneDocument& doc, const std::string& path,
+                    const std::vector<SettingOverride>& overrides);
   static GameObject& Instantiate(Scene& scene, const Template& tmpl, Vec3 position, float rotation,
                                  GameObject* parent);
 

@@ -63,12 +63,18 @@ void JsonSettingsReader::Value(bool& v) {
 void JsonSettingsReader::Value(int& v) {
   const json& j = Node();
   if (j.is_number_integer()) {
-    const long long n = j.get<long long>();
-    if (n < INT32_MIN || n > INT32_MAX) Fail("integer out of range");
-    v = static_cast<int>(n);
+    v = Int(j);
     return;
   }
   Fail("expected an integer");
+}
+
+int JsonSettingsReader::Int(const json& j) const {
+  // Read as unsigned first: above the largest long long the signed read wraps round.
+  if (j.is_number_unsigned() ? j.get<unsigned long long>() > INT32_MAX
+                             : j.get<long long>() < INT32_MIN || j.get<long long>() > INT32_MAX)
+    Fail("integer out of range");
+  return static_cast<int>(j.get<long long>());
 }
 
 void JsonSettingsReader::Value(float& v) { v = Number(Node(), stack_.back().pointer); }
@@ -131,7 +137,7 @@ void JsonSettingsReader::Value(Color& v) {
 void JsonSettingsReader::EnumValue(int& v, std::span<const char* const> names) {
   const json& j = Node();
   if (j.is_number_integer()) {
-    v = j.get<int>();
+    v = Int(j);
     return;
   }
   if (j.is_string() && !names.empty()) {

@@ -65,6 +65,7 @@ class JsonSettingsReader : public SettingsVisitor {
   const nlohmann::json& Node() const { return *stack_.back().node; }
   void CheckUnknown(const Frame& f) const;
   float Number(const nlohmann::json& j, const std::string& pointer) const;
+  int Int(const nlohmann::json& j) const;
 
   std::string file_;
   AssetCache* assets_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -7,17 +8,27 @@ namespace engine {
 // The game's stored values (thresholds, sound settings, the first-launch marker):
 // ints and floats by key, kept in one JSON file.
 //
-// Saving writes a temporary file beside the real one, flushes it to the disk and
-// renames it over the old file, so a crash leaves either the old file or the new one,
-// never half of one. A file that cannot be read or parsed is moved aside to
+// Saving writes a temporary file of its own beside the real one ("<file>.tmp-<pid>-<n>",
+// so two running copies never share one), flushes it to the disk and renames it over the
+// old file, so a crash leaves either the old file or the new one, never half of one. When
+// the path is a symbolic link, the file it leads to is the one written: the link stays.
+// Loading removes the temporary files that copies which are no longer running left behind.
+//
+// A file that cannot be parsed, or is larger than kMaxFileSize, is moved aside to
 // "<path>.damaged" (".damaged.1", ".2", ... when older ones exist), the move is logged
-// and the store starts empty, so the game runs with its defaults.
+// and the store starts empty, so the game runs with its defaults. A file that may not be
+// read (permissions) is not damaged: it is reported as such, left as it is and not
+// overwritten.
 class SettingsStore {
  public:
+  // The real file holds a few keys; anything this large is not ours.
+  static constexpr std::uintmax_t kMaxFileSize = 64 * 1024;
+
   // An empty path keeps the values in memory only (Save then fails).
   explicit SettingsStore(std::string path);
 
-  // A key stored with the other type reads as absent: the default comes back.
+  // A number reads as a float whichever way it was stored; a float does not read as an
+  // int (the default comes back).
   int GetInt(const std::string& key, int def = 0) const;
   float GetFloat(const std::string& key, float def = 0) const;
   void SetInt(const std::string& key, int value);
@@ -38,9 +49,12 @@ class SettingsStore {
     float f = 0;
   };
   void Load();
-  void SetAside(const std::string& reason);
+  void Read(const std::string& file);
+  void SetAside(const std::string& file, const std::string& reason);
 
   std::string path_;
+  // Why the file could not be read, when it may not be; Save then leaves it alone.
+  std::string unreadable_;
   std::map<std::string, Value> values_;
 };
 

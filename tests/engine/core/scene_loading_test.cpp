@@ -40,6 +40,7 @@ struct Beast : engine::Component {
   std::shared_ptr<Leg> spare;
   engine::Ref<engine::GameObject> friendObject;
   engine::Ref<Beast> rival;
+  engine::Asset<engine::Template> pup;
   void VisitSettings(engine::SettingsVisitor& v) override {
     v("speed", speed);
     v("lives", lives);
@@ -52,6 +53,7 @@ struct Beast : engine::Component {
     v("spare", spare);
     v("friendObject", friendObject);
     v("rival", rival);
+    v("pup", pup);
   }
 };
 
@@ -67,7 +69,10 @@ struct SceneFiles : ::testing::Test {
     fs::remove_all(dir);
     engine::SetLogToStderr(true);
   }
-  void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+  void Write(const std::string& rel, const std::string& text) {
+    fs::create_directories((dir / rel).parent_path());
+    std::ofstream(dir / rel) << text;
+  }
   std::unique_ptr<engine::Engine> MakeEngine() {
     engine::EngineConfig c;
     c.assetRoot = dir.string();
@@ -137,6 +142,9 @@ TEST_F(SceneFiles, BadDataNamesTheFileAndTheJsonPath) {
       {R"({"type": "Beast", "sped": 1})", "scenes/bad.json: /objects/0/components/0/sped: unknown field \"sped\""},
       {R"({"type": "Beast", "speed": "fast"})", "scenes/bad.json: /objects/0/components/0/speed: expected a number"},
       {R"({"type": "Beast", "lives": 2.5})", "scenes/bad.json: /objects/0/components/0/lives: expected an integer"},
+      {R"({"type": "Beast", "lives": 18446744073709551615})",
+       "scenes/bad.json: /objects/0/components/0/lives: integer out of range"},
+      {R"({"type": "Beast", "mood": 4294967297})", "scenes/bad.json: /objects/0/components/0/mood: integer out of range"},
       {R"({"type": "Beast", "legs": [{"length": 1, "toes": 3}]})",
        "scenes/bad.json: /objects/0/components/0/legs/0/toes: unknown field \"toes\""},
       {R"({"type": "Beast", "mood": "Sleepy"})",
@@ -192,6 +200,167 @@ TEST_F(SceneFiles, TemplatesAreCopiedAndReloadKeepsPersistentObjects) {
   EXPECT_EQ(keeper->lives, 42);
   EXPECT_EQ(eng->scene().FindObjectsOfType<Beast>().size(), 3u);  // keeper, its copy, Pup1
   EXPECT_EQ(eng->scene().Find("Home")->children().size(), 0u);
+}
+
+TEST_F(SceneFiles, TemplatesThatIncludeThemselvesAreRefusedWithTheChain) {
+  Write("a.json", R"({"name": "A", "children": [{"template": "a.json"}]})");
+  EXPECT_EQ(LoadError(R"({"objects": [{"template": "a.json"}]})"),
+            "a.json: /children/0/template: includes itself: a.json → a.json");
+
+  // Through another template, and under another spelling of the same path.
+  Write("b.json", R"({"name": "B", "children": [{"name": "Wing"}, {"template": "./c/../c.json"}]})");
+  Write("c.json", R"({"name": "C", "children": [{"template": "b.json", "name": "Again"}]})");
+  EXPECT_EQ(LoadError(R"({"objects": [{"name": "Top", "children": [{"template": "b.json"}]}]})"),
+            "c.json: /children/0/template: includes itself: b.json → c.json → b.json");
+
+  // A copy made at run time is refused the same way, and leaves nothing behind.
+  Write("scenes/s.json", R"({"objects": [{"name": "Home"}]})");
+  auto eng = MakeEngine();
+  eng->LoadScene("scenes/s.json");
+  auto b = eng->assets().Load<engine::Template>("b.json");
+  try {
+    eng->scene().Instantiate(*b, {0, 0, 0});
+    ADD_FAILURE() << "no error";
+  } catch (const engine::InvalidOperationError& e) {
+    EXPECT_STREQ(e.what(), "c.json: /children/0/template: includes itself: b.json → c.json → b.json");
+  }
+  eng->Frame(0);
+  EXPECT_EQ(eng->scene().objects().size(), 1u);
+}
+
+TEST_F(SceneFiles, NestingBeyondAFixedDepthIsRefusedWithTheJsonPath) {
+  // 20,000 children deep in one file: refused while parsing, at the 64th level.
+  std::string deep = R"({"objects": [)";
+  for (int i = 0; i < 20000; ++i) deep += R"({"children": [)";
+  for (int i = 0; i < 20000; ++i) deep += "]}";
+  deep += "]}";
+  std::string where = "/objects/0";
+  for (int i = 0; i < 31; ++i) where += "/children/0";
+  EXPECT_EQ(LoadError(deep), "scenes/bad.json: " + where + ": nested deeper than 64 levels");
+
+  // Shallow files that copy each other, each one level deeper, up to the object limit.
+  for (int i = 0; i < 40; ++i)
+    Write("deep/t" + std::to_string(i) + ".json",
+          R"({"name": "T", "children": [{"template": "deep/t)" + std::to_string(i + 1) + R"(.json"}]})");
+  Write("deep/t40.json", R"({"name": "Bottom"})");
+  EXPECT_EQ(LoadError(R"({"objects": [{"template": "deep/t0.json"}]})"),
+            "deep/t31.json: /children/0: objects nested deeper than 32 levels");
+  // Just within the limit it builds.
+  Write("deep/t31.json", R"({"name": "Bottom"})");
+  Write("scenes/s.json", R"({"objects": [{"template": "deep/t0.json"}]})");
+  auto eng = MakeEngine();
+  eng->LoadScene("scenes/s.json");
+  EXPECT_EQ(eng->scene().objects().size(), 32u);
+}
+
+TEST_F(SceneFiles, AssetPathsStayInsideTheAssetsFolder) {
+  std::ofstream(dir.parent_path() / ("outside-" + dir.filename().string() + ".json")) << R"({"name": "Out"})";
+  const std::string outside = "../outside-" + dir.filename().string() + ".json";
+  const struct {
+    std::string path;
+    std::string message;
+  } refused[] = {
+      {outside, outside + ": the path lies outside the assets folder"},
+      {"scenes/../../x.json", "scenes/../../x.json: the path lies outside the assets folder"},
+      {"/etc/passwd", "/etc/passwd: the path lies outside the assets folder"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(LoadError(R"({"objects": [{"template": ")" + c.path + R"("}]})"),
+              "scenes/bad.json: /objects/0/template: " + c.message);
+    EXPECT_EQ(LoadError(R"({"objects": [{"components": [{"type": "Beast", "pup": ")" + c.path + R"("}]}]})"),
+              "scenes/bad.json: /objects/0/components/0/pup: " + c.message);
+    EXPECT_THROW(MakeEngine()->LoadScene(c.path), engine::InvalidOperationError);
+  }
+  fs::remove(dir.parent_path() / ("outside-" + dir.filename().string() + ".json"));
+
+  // Inside the folder, any spelling of a path names the one asset.
+  Write("t.json", R"({"name": "Pup"})");
+  Write("scenes/s.json", R"({"objects": [{"template": "t.json"}, {"template": "scenes/../t.json"}]})");
+  auto eng = MakeEngine();
+  eng->LoadScene("scenes/s.json");
+  EXPECT_EQ(eng->scene().objects().size(), 2u);
+  auto t = eng->assets().Load<engine::Template>("./t.json");
+  EXPECT_EQ(t->path(), "t.json");
+  EXPECT_EQ(eng->assets().Load<engine::Template>((dir / "t.json").string()), t);
+}
+
+TEST_F(SceneFiles, NumbersBeyondADoubleAreRefusedWithTheJsonPath) {
+  const std::string head = R"({"objects": [{"name": "A", )";
+  EXPECT_EQ(LoadError(head + R"("components": [{"type": "Beast", "speed": 1e400}]}]})"),
+            "scenes/bad.json: /objects/0/components/0/speed: number out of range: 1e400");
+  EXPECT_EQ(LoadError(head + R"("position": [1, -2e999]}]})"),
+            "scenes/bad.json: /objects/0/position/1: number out of range: -2e999");
+  Write("t.json", R"({"name": "Pup", "children": [{"name": "Tail", "rotation": 1e400}]})");
+  EXPECT_EQ(LoadError(R"({"objects": [{"template": "t.json"}]})"),
+            "scenes/bad.json: /objects/0/template: t.json: /children/0/rotation: number out of range: 1e400");
+
+  Write("scenes/s.json", R"({"objects": [{"name": "A", "components": [{"type": "Beast"}]}]})");
+  const struct {
+    const char* set;
+    const char* message;
+  } sets[] = {
+      {"A/Beast.speed=1e400", "--set: /A/Beast/speed: number out of range: 1e400"},
+      {"A/Beast.home=[1, 1e400]", "--set: /A/Beast/home/1: number out of range: 1e400"},
+      {"A/Beast.legs=[{\"length\": 1}, {\"length\": 1e400}]", "--set: /A/Beast/legs/1/length: number out of range: 1e400"},
+      {"A/Beast.speed=1e4x", "--set A/Beast.speed: the value is not valid JSON: 1e4x"},
+  };
+  for (const auto& c : sets) {
+    auto eng = MakeEngine();
+    eng->overrides.push_back(engine::SettingOverride::Parse(c.set));
+    try {
+      eng->LoadScene("scenes/s.json");
+      ADD_FAILURE() << c.set << ": no error";
+    } catch (const engine::InvalidOperationError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST_F(SceneFiles, AReloadBuildsFromWhatWasParsedAtStartAndAFailedLoadKeepsTheGameGoing) {
+  Write("t.json", R"({"name": "Pup", "components": [{"type": "Beast", "lives": 4}]})");
+  Write("scenes/s.json", R"({"name": "s", "objects": [{"name": "A", "components": [{"type": "Beast", "lives": 7}]},
+                                                      {"template": "t.json"}]})");
+  std::vector<std::string> log;
+  engine::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+  auto eng = MakeEngine();
+  eng->LoadScene("scenes/s.json");
+
+  // Damaged since start, and its template gone: "play again" still works.
+  Write("scenes/s.json", R"({"name": "s", "objects": [)");
+  fs::remove(dir / "t.json");
+  eng->RequestSceneReload();
+  EXPECT_NO_THROW(eng->Frame(0));
+  ASSERT_NE(eng->scene().Find("A"), nullptr);
+  EXPECT_EQ(eng->scene().Find("A")->GetComponent<Beast>()->lives, 7);
+  ASSERT_NE(eng->scene().Find("Pup"), nullptr);
+  EXPECT_EQ(eng->ErrorCount(), 0);
+
+  // A scene that cannot be read leaves the running one as it is.
+  Beast* a = eng->scene().Find("A")->GetComponent<Beast>();
+  Write("scenes/broken.json", R"({"objects": [)");
+  for (const char* path : {"scenes/missing.json", "scenes/broken.json"}) {
+    log.clear();
+    eng->RequestSceneLoad(path);
+    EXPECT_NO_THROW(eng->Frame(0));
+    EXPECT_EQ(eng->scene().Find("A")->GetComponent<Beast>(), a);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("Cannot load the scene: " + std::string(path) + ": ", 0), 0u) << log[0];
+    EXPECT_NE(log[0].find("the current scene goes on"), std::string::npos) << log[0];
+  }
+  // One that reads but cannot be built: the running scene starts over.
+  Write("scenes/unbuildable.json", R"({"objects": [{"name": "New"}, {"name": "Bad", "colour": 1}]})");
+  log.clear();
+  eng->RequestSceneLoad("scenes/unbuildable.json");
+  EXPECT_NO_THROW(eng->Frame(0));
+  EXPECT_EQ(eng->scene().path(), "scenes/s.json");
+  EXPECT_EQ(eng->scene().Find("New"), nullptr);
+  ASSERT_NE(eng->scene().Find("A"), nullptr);
+  EXPECT_EQ(eng->scene().Find("A")->GetComponent<Beast>()->lives, 7);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "Cannot load the scene: scenes/unbuildable.json: /objects/1/colour: unknown field \"colour\"; "
+                    "the current scene starts over");
+  EXPECT_EQ(eng->ErrorCount(), 3);
+  engine::SetLogSink({});
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -173,6 +178,25 @@ TEST_F(SdlEventsTest, HeadlessRunsAreSilentAndSayItOnce) {
   platform->Sleep(5.0);
   EXPECT_GE(platform->Now(), 0.0);
   EXPECT_LT(platform->Now(), 5.0);
+}
+
+TEST_F(SdlEventsTest, APerUserFolderThatCannotBeMadeSaysSoAndWhereTheSettingsGo) {
+  namespace fs = std::filesystem;
+  const fs::path blocker = fs::temp_directory_path() / ("chomp-no-user-folder-" + std::to_string(getpid()));
+  std::ofstream(blocker) << "a file where the folder would go";
+  const char* previous = getenv("XDG_DATA_HOME");
+  const std::string saved = previous ? previous : "";
+  setenv("XDG_DATA_HOME", (blocker / "data").c_str(), 1);
+  logs.clear();
+  const std::string folder = platform->UserDataFolder();
+  if (previous) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  fs::remove(blocker);
+
+  EXPECT_EQ(folder, "");
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_NE(logs[0].find(blocker.string()), std::string::npos) << logs[0];
+  EXPECT_NE(logs[0].find("settings are kept for this run only"), std::string::npos) << logs[0];
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "engine/platform/null_platform.h"
 #include "engine/platform/sdl_platform.h"
 #include "engine/render/camera.h"
+#include "engine/render/particle_effect.h"
 #include "engine/render/register_render.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
@@ -178,21 +180,82 @@ TEST_F(SdlRenderTest, SpritesAreTintedTurnedAndMirrored) {
 TEST_F(SdlRenderTest, SpritesLoadFromPngWithAndWithoutAWindow) {
   Quad("Red", {0, 0}, {1, 0, 0, 1});
   const std::string shot = Shot();
-  auto sprite = engine_->assets().Load<engine::Sprite>(shot);  // an absolute path stays as it is
+  // The screenshot lies outside the assets folder, which refuses it.
+  EXPECT_THROW(engine_->assets().Load<engine::Sprite>(shot), engine::InvalidOperationError);
+  engine_->assets().SetRoot((dir_ / "shots").string());
+  auto sprite = engine_->assets().Load<engine::Sprite>("frame.png");
   ASSERT_TRUE(sprite);
   EXPECT_EQ(sprite->width(), 320);
   EXPECT_EQ(sprite->height(), 180);
-  EXPECT_EQ(engine_->assets().Load<engine::Sprite>(shot), sprite);  // loaded once
+  EXPECT_EQ(engine_->assets().Load<engine::Sprite>(shot), sprite);  // loaded once, by any name
   EXPECT_THROW(engine_->assets().Load<engine::Sprite>("sprites/missing.png"), engine::InvalidOperationError);
 
   // Tests of the game run on the null platform: sprites and text sizes work there too.
   engine::EngineConfig config;
-  config.assetRoot = CHOMP_ASSET_DIR;
+  config.assetRoot = (dir_ / "shots").string();
   engine::Engine bare(config, std::make_unique<engine::NullPlatform>(), nullptr);
-  EXPECT_EQ(bare.assets().Load<engine::Sprite>(shot)->width(), 320);
+  EXPECT_EQ(bare.assets().Load<engine::Sprite>("frame.png")->width(), 320);
+  bare.assets().SetRoot(CHOMP_ASSET_DIR);
   auto& text = bare.scene().CreateObject("Label").AddComponent<engine::Text>();
   text.text = "Connect";
   EXPECT_GT(text.PreferredWidth(), 50);
+}
+
+// The start of a PNG file: signature and a well-formed header chunk with the size it
+// claims, and no pixels. A decoder believes the header and makes room for them all.
+std::string PngHeader(std::uint32_t width, std::uint32_t height) {
+  std::string chunk = "IHDR";
+  for (std::uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((v >> shift) & 0xff);
+  chunk += std::string("\x08\x06\0\0\0", 5);  // 8-bit RGBA
+  std::uint32_t crc = 0xffffffffu;
+  for (unsigned char b : chunk) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  crc ^= 0xffffffffu;
+  std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0d", 4) + chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((crc >> shift) & 0xff);
+  return bytes;
+}
+
+TEST_F(SdlRenderTest, ImagesLargerThanTheLimitAreRefusedFromTheirHeader) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"huge.png", PngHeader(20000, 20000), "(20000×20000 pixels; a sprite has at most 8192 on a side and 16777216 in all)"},
+      {"wide.png", PngHeader(8193, 1), "(8193×1 pixels;"},
+      {"square.png", PngHeader(4097, 4096), "(4097×4096 pixels;"},
+      {"gif.png", "GIF89a\x20\x4e\x20\x4e", "(not a PNG image)"},
+  };
+  engine_->assets().SetRoot(dir_.string());
+  for (const auto& c : cases) {
+    std::ofstream(dir_ / c.name, std::ios::binary) << c.bytes;
+    try {
+      engine_->assets().Load<engine::Sprite>(c.name);
+      ADD_FAILURE() << c.name << ": loaded";
+    } catch (const engine::InvalidOperationError& e) {
+      EXPECT_NE(std::string(e.what()).find("Cannot load sprite: " + std::string(c.name) + " " + c.message),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST_F(SdlRenderTest, ParticlesOfAnEnormousSizeAreDrawnWithoutLeavingTheRangeOfAnInt) {
+  for (float size : {3e9f, 1e30f, 1e38f}) {
+    auto& fx = scene().CreateObject("Poof").AddComponent<engine::ParticleEffect>();
+    fx.burst = 2;
+    fx.startSize = fx.endSize = size;
+    fx.startColor = fx.endColor = {0, 1, 0, 0.5f};
+    fx.Play();
+  }
+  Quad("Red", {-4, 0}, {1, 0, 0, 1}, 5);
+  Image img(Shot());
+  ASSERT_TRUE(img);
+  EXPECT_TRUE(Near(img.At(112, 90), {255, 0, 0, 255}, 8)) << "the frame is still drawn";
 }
 
 TEST_F(SdlRenderTest, SettingsComeFromTheSceneFile) {

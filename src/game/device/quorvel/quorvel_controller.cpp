@@ -1,6 +1,9 @@
 #include "game/device/quorvel/quorvel_controller.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <tuple>
 
 #include "engine/engine.h"
 #include "engine/settings/settings_store.h"
@@ -84,6 +87,7 @@ void QuorvelController::Wake() {
     return;
   }
   instance = engine::MakeRef(this);
+  sceneThresholds_ = {releaseThreshold, squeezeThreshold};
 }
 
 void QuorvelController::Start() {
@@ -115,8 +119,23 @@ void QuorvelController::Initialize() {
   squeezing_ = false;
 
   engine::SettingsStore& store = engine().settingsStore();
-  if (store.HasKey(releaseThresholdKey)) releaseThreshold = store.GetFloat(releaseThresholdKey);
-  if (store.HasKey(squeezeThresholdKey)) squeezeThreshold = store.GetFloat(squeezeThresholdKey);
+  if (store.HasKey(releaseThresholdKey) || store.HasKey(squeezeThresholdKey)) {
+    const float release = store.HasKey(releaseThresholdKey) ? store.GetFloat(releaseThresholdKey) : releaseThreshold;
+    const float squeeze = store.HasKey(squeezeThresholdKey) ? store.GetFloat(squeezeThresholdKey) : squeezeThreshold;
+    // A pair outside the calibration range, or inverted, would jump by itself or never.
+    auto usable = [&](float t) { return std::isfinite(t) && t >= minimumThreshold && t <= maximumThreshold; };
+    if (usable(release) && usable(squeeze) && release < squeeze) {
+      releaseThreshold = release;
+      squeezeThreshold = squeeze;
+    } else {
+      std::tie(releaseThreshold, squeezeThreshold) = sceneThresholds_;
+      std::ostringstream line;
+      line << "Stored thresholds ignored (release " << release << ", squeeze " << squeeze << "): they must lie within "
+           << minimumThreshold << ".." << maximumThreshold << " with the release below the squeeze; using release "
+           << releaseThreshold << " and squeeze " << squeezeThreshold;
+      engine::Log(line.str());
+    }
+  }
 
   clenchedLevel_ = squeezeThreshold;
   relaxedLevel_ = releaseThreshold;

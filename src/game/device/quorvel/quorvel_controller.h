@@ -126,6 +126,8 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   bool squeezing_ = false;
   float clenchedLevel_ = 0;
   float relaxedLevel_ = 0;
+  // The scene's (release, squeeze), which stored ones that cannot work give way to.
+  std::pair<float, float> sceneThresholds_{releaseThreshold, squeezeThreshold};
   engine::CallbackList<const QuorvelData&>::Subscription sampleSubscription_;
 };
 

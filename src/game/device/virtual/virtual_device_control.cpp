@@ -32,7 +32,8 @@ std::vector<VirtualCommand> BridgeDeviceControl::Commands() const {
     std::uint8_t bytes[kMaxPayload];
     double time = 0;
     const std::int32_t length = commandAt_(i, bytes, static_cast<std::int32_t>(sizeof bytes), &time);
-    if (length < 0) continue;
+    // The library says how much it wrote; more than the buffer holds cannot be true.
+    if (length < 0 || length > static_cast<std::int32_t>(sizeof bytes)) continue;
     out.push_back(VirtualCommand::Classify(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)), time));
   }
   return out;

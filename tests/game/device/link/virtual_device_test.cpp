@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "game/device/virtual/virtual_device_control.h"
 #include "game/device/virtual/virtual_quorvel.h"
+#include "game/device/bridge/win_ble_bridge.h"
 
 namespace {
 
@@ -120,6 +122,19 @@ TEST(VirtualDevice, RefusesBadSettings) {
   EXPECT_TRUE(d.Set("decoys", "A,,B"));
   ASSERT_EQ(d.Advertisers().size(), 4u);
   EXPECT_EQ(d.Advertisers()[1].name, "");  // a nameless advertiser, as scans meet them
+}
+
+// A bridge library's word on how long a command is goes no further than the buffer it filled.
+TEST(VirtualDevice, TheBridgesCommandsAreReadNoFurtherThanTheBuffer) {
+  std::string error;
+  auto bridge = game::WinBleBridge::Load(std::string(CHOMP_BINARY_DIR) + "/chomp_lying_bridge.so", error);
+  ASSERT_TRUE(bridge) << error;
+  auto control = game::BridgeDeviceControl::Find(*bridge);
+  ASSERT_TRUE(control);
+  const std::vector<VirtualCommand> commands = control->Commands();
+  ASSERT_EQ(commands.size(), 1u) << "the two that claim more than fits are dropped";
+  EXPECT_THAT(commands[0].bytes, testing::ElementsAre(1, 2, 3, 4, 5, 6));
+  EXPECT_EQ(commands[0].time, 1);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+
 #include "game/device/device_fixture.h"
 #include "engine/settings/settings_store.h"
 
@@ -174,15 +177,74 @@ TEST_F(Detector, TheDefaultThresholdsReadBackAsPercentagesAndRoundTrip) {
 
 TEST(DetectorSetUp, StoredThresholdsReplaceTheSceneOnesAtInitialize) {
   DeviceFixture f;
-  f.eng->settingsStore().SetFloat("squeezeThreshold", 20000);
+  f.eng->settingsStore().SetFloat("squeezeThreshold", 38000);
   f.Begin();
-  EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 20000);
+  EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 38000);
   EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 30000) << "no stored key: the scene's value";
-  EXPECT_FLOAT_EQ(f.detector->clenchedLevel(), 20000);
+  EXPECT_FLOAT_EQ(f.detector->clenchedLevel(), 38000);
   EXPECT_FLOAT_EQ(f.detector->relaxedLevel(), 30000);
   f.eng->settingsStore().SetFloat("releaseThreshold", 15000);
   f.detector->Initialize();
   EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 15000);
+}
+
+TEST(DetectorSetUp, ThresholdsStoredAsJsonIntegersAreTakenAndTheDeviceJumpsEveryTime) {
+  DeviceFixture f;
+  std::ofstream(f.settingsPath) << R"({"releaseThreshold": 17500, "squeezeThreshold": 32500})";
+  f.Begin();
+  f.state->jumpEnabled = true;
+  EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 17500);
+  EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 32500);
+  auto feed = [&](int level) {
+    game::QuorvelData d;
+    d.fsr1 = d.fsr2 = static_cast<std::uint16_t>(level);
+    for (int i = 0; i < 5; ++i) f.detector->OnSensorSample(d);
+  };
+  for (int level : {12000, 33000, 12000, 33000, 12000}) feed(level);
+  EXPECT_EQ(f.state->timesJumped() + f.state->timesDoubleJumped() + f.state->timesFlew(), 2);
+}
+
+TEST(DetectorSetUp, StoredThresholdsThatCannotWorkGiveWayToTheScenesWithOneLine) {
+  const struct {
+    const char* what;
+    float release, squeeze;
+  } cases[] = {
+      {"negative", -5, 36000},
+      {"inverted", 36000, 32000},
+      {"equal", 32000, 32000},
+      {"above the calibration range", 30000, 50000},
+      {"below it", 9999, 35000},
+      {"not a number", std::nanf(""), 35000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceFixture f;
+    f.eng->settingsStore().SetFloat("releaseThreshold", c.release);
+    f.eng->settingsStore().SetFloat("squeezeThreshold", c.squeeze);
+    f.Begin();
+    EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 30000);
+    EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 35000);
+    EXPECT_FLOAT_EQ(f.detector->relaxedLevel(), 30000);
+    std::vector<std::string> lines;
+    for (const auto& l : f.log)
+      if (l.find("Stored thresholds ignored") != std::string::npos) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("must lie within 10000..40000 with the release below the squeeze; using release 30000 "
+                            "and squeeze 35000"),
+              std::string::npos)
+        << lines[0];
+  }
+  // Once a stored pair was taken, one that cannot work falls back to the scene's, not to the pair taken before.
+  DeviceFixture f;
+  f.eng->settingsStore().SetFloat("releaseThreshold", 31000);
+  f.eng->settingsStore().SetFloat("squeezeThreshold", 36000);
+  f.Begin();
+  EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 31000);
+  EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 36000);
+  f.eng->settingsStore().SetFloat("squeezeThreshold", 20000);
+  f.detector->Initialize();
+  EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 30000) << "the scene's, not the last stored";
+  EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 35000);
 }
 
 TEST(DetectorSetUp, AWindowSettingBelowOneCountsAsOne) {
