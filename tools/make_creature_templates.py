@@ -9,8 +9,10 @@ A look without ears or wings simply has no such bones.
 The player is built from the same parts, mirrored (it faces right), with every ear
 and wing layer present: its AnimationComponentController shows the look's parts and
 tints, so the catalogue of parts is part of its settings. `--player` prints the
-player's controller entry and rig in the style of assets/scenes/game.json, to paste
-over the Player's ones there.
+player's controller and state machine entries and its rig in the style of
+assets/scenes/game.json, to paste over the Player's ones there.
+
+Each colour's body and ears carry that colour's mark (see tools/make_sprites.py).
 
 Run:  python3 tools/make_creature_templates.py [--player]
 The JSON files are committed; run this again only to change them.
@@ -62,6 +64,14 @@ WINGS = {
 BODY_SIZE = [168 / PPU, 150 / PPU]
 
 
+def marked(sprite, colour):
+    """The sprite with the colour's own mark (tools/make_sprites.py); "None" is plain."""
+    if colour == "None":
+        return sprite
+    stem, ext = os.path.splitext(sprite)
+    return "%s_%s%s" % (stem, colour.lower(), ext)
+
+
 def hex_colour(rgb, shade=1.0):
     return "#" + "".join("%02x" % max(0, min(255, round(c * shade * 255))) for c in rgb)
 
@@ -75,13 +85,13 @@ def sprite_object(name, sprite, size, order, colour, at=(0.0, 0.0)):
     }
 
 
-def bone(name, at, part, order, colour):
+def bone(name, at, part, order, colour, sprite=None):
     """A bone at `at` whose sprite hangs from the bone's pivot."""
     px, py = part["pivot"]
     return {
         "name": name,
         "position": [at[0], at[1]],
-        "children": [sprite_object("Sprite", part["sprite"], part["size"], order, colour, (-px, -py))],
+        "children": [sprite_object("Sprite", sprite or part["sprite"], part["size"], order, colour, (-px, -py))],
     }
 
 
@@ -129,11 +139,11 @@ def creature(ear, wing, colour):
     if wing != "None":
         rig.append(bone("WingBack", [0.2, 0.22], WINGS[wing], 6, "#b8b8c0"))
     if ear != "None":
-        rig.append(bone("EarBack", [0.12, 0.42], EARS[ear], 7, back))
-    rig.append(sprite_object("Body", "body.png", [round(v, 3) for v in BODY_SIZE], 10, tint))
+        rig.append(bone("EarBack", [0.12, 0.42], EARS[ear], 7, back, marked(EARS[ear]["sprite"], colour)))
+    rig.append(sprite_object("Body", marked("body.png", colour), [round(v, 3) for v in BODY_SIZE], 10, tint))
     rig.append(sprite_object("Face", "face.png", [round(v, 3) for v in BODY_SIZE], 12, "#ffffff"))
     if ear != "None":
-        rig.append(bone("EarFront", [-0.12, 0.46], EARS[ear], 11, tint))
+        rig.append(bone("EarFront", [-0.12, 0.46], EARS[ear], 11, tint, marked(EARS[ear]["sprite"], colour)))
     if wing != "None":
         rig.append(bone("WingFront", [0.26, 0.1], WINGS[wing], 13, "#ffffff"))
 
@@ -180,17 +190,52 @@ def mirrored(part):
 
 
 def player_controller():
+    # Facing right, the player's right side is towards the viewer: its right ear and
+    # wing are the front ones. Both sides draw the same sprites, mirrored by the layers.
+    ears = [{"color": c, "ear": e, "sprite": SPRITES + marked(p["sprite"], c), "size": p["size"],
+             "offset": mirrored(p)} for c in COLOURS for e, p in EARS.items()]
+    wings = [{"wing": w, "sprite": SPRITES + p["sprite"], "size": p["size"], "offset": mirrored(p)}
+             for w, p in WINGS.items()]
     return {
-        "type": "AnimationComponentController", "eatSound": "sounds/eat.wav",
+        "type": "AnimationComponentController", "eatSound": "sounds/eat.wav", "animator": ".",
+        "hoverSparkle": "Sparkle", "eatLabel": "EatLabel",
         "rig": "Rig", "bodySprite": "Rig/Body",
-        "frontEarSprite": "Rig/EarFront/Sprite", "backEarSprite": "Rig/EarBack/Sprite",
-        "frontWingSprite": "Rig/WingFront/Sprite", "backWingSprite": "Rig/WingBack/Sprite",
-        "frontFootSprite": "FootFront/Sprite", "backFootSprite": "FootBack/Sprite",
-        "bodies": [{"color": c, "tint": hex_colour(rgb)} for c, rgb in COLOURS.items()],
-        "ears": [{"ear": e, "sprite": SPRITES + p["sprite"], "size": p["size"], "offset": mirrored(p)}
-                 for e, p in EARS.items()],
-        "wings": [{"wing": w, "sprite": SPRITES + p["sprite"], "size": p["size"], "offset": mirrored(p)}
-                  for w, p in WINGS.items()],
+        "rightEarSprite": "Rig/EarFront/Sprite", "leftEarSprite": "Rig/EarBack/Sprite",
+        "rightWingSprite": "Rig/WingFront/Sprite", "leftWingSprite": "Rig/WingBack/Sprite",
+        "rightFootSprite": "FootFront/Sprite", "leftFootSprite": "FootBack/Sprite",
+        "bodies": [{"color": c, "sprite": SPRITES + marked("body.png", c), "tint": hex_colour(rgb)}
+                   for c, rgb in COLOURS.items()],
+        "leftEars": ears, "rightEars": ears, "leftWings": wings, "rightWings": wings,
+    }
+
+
+def player_animator():
+    """The player's state machine. The eat runs through three timed states: the gulp, the
+    swallow (its sound, the face chewing) and the end (the face back, jumping back on, the
+    new look); they move on by time only, so the eat always ends."""
+    def on(trigger):
+        return [{"parameter": trigger}]
+    moving = ["Idle", "Rise", "Hover", "Fall"]
+    return {
+        "type": "Animator", "spriteRenderer": "Rig/Face",
+        "parameters": [{"name": t} for t in ("Jump", "Land", "Eat", "Fly", "Fall")] +
+                      [{"name": "Grounded", "type": "Bool", "value": 1}],
+        "states": [{"name": "Idle"}, {"name": "Rise"}, {"name": "Hover"}, {"name": "Fall"},
+                   {"name": "EatGulp", "length": 0.1},
+                   {"name": "EatSwallow", "frames": [SPRITES + "face_chew_%d.png" % (i % 2) for i in range(4)],
+                    "frameTime": 0.1, "loop": False, "behaviours": ["EatSound"]},
+                   {"name": "EatEnd", "frames": [SPRITES + "face.png"], "behaviours": ["EatAnimation"]}],
+        "transitions": [
+            {"from": moving, "to": "EatGulp", "conditions": on("Eat")},
+            {"from": moving, "to": "Rise", "conditions": on("Jump")},
+            {"from": ["Rise", "Fall"], "to": "Hover", "conditions": on("Fly")},
+            {"from": ["Rise", "Hover"], "to": "Fall", "conditions": on("Fall")},
+            {"from": ["Rise", "Hover", "Fall"], "to": "Idle", "conditions": on("Land")},
+            {"from": ["EatGulp"], "to": "EatSwallow", "hasExitTime": True},
+            {"from": ["EatSwallow"], "to": "EatEnd", "hasExitTime": True},
+            {"from": ["EatEnd"], "to": "Idle", "conditions": [{"parameter": "Grounded"}]},
+            {"from": ["EatEnd"], "to": "Fall", "conditions": [{"parameter": "Grounded", "mode": "IfNot"}]},
+        ],
     }
 
 
@@ -243,7 +288,7 @@ def scene_object(obj, indent):
 
 def print_player():
     c = player_controller()
-    lists = {k: c.pop(k) for k in ("bodies", "ears", "wings")}
+    lists = {k: c.pop(k) for k in ("bodies", "leftEars", "rightEars", "leftWings", "rightWings")}
     layers = {k: c.pop(k) for k in list(c) if k == "rig" or k.endswith("Sprite")}
     text = "      " + compact(c)[:-1] + ","
     names = list(layers)
@@ -253,6 +298,12 @@ def print_player():
     for k, entries in lists.items():
         text += ',\n       "%s": [\n' % k + ",\n".join("        " + compact(e) for e in entries) + "\n       ]"
     print(text + "},")
+    a = player_animator()
+    head = {k: a[k] for k in ("type", "spriteRenderer", "parameters")}
+    text = "      " + compact(head)[:-1] + ","
+    text += '\n       "states": [\n' + ",\n".join("        " + compact(x) for x in a["states"]) + "\n       ],"
+    text += '\n       "transitions": [\n' + ",\n".join("        " + compact(x) for x in a["transitions"]) + "\n       ]}"
+    print(text + ",")
     print('    ], "children": [')
     print(",\n".join(scene_object(o, 6) for o in player_rig()))
     print("    ]},")

@@ -142,6 +142,24 @@ def note_hz(midi):
     return 440.0 * 2 ** ((midi - 69) / 12)
 
 
+def bell(midi, seconds, decay):
+    f = note_hz(midi)
+    return chirp(seconds, f, f, harmonics=(1.0, 0.35, 0.12), attack=0.004, decay=decay)
+
+
+def run_start():
+    # A bright rising arpeggio: off you go.
+    notes = [(72, 0.0), (76, 0.09), (79, 0.18), (84, 0.27)]
+    return mix(*[shifted(bell(m, 0.45 if i == 3 else 0.2, 5.0 if i == 3 else 12.0), t)
+                 for i, (m, t) in enumerate(notes)])
+
+
+def game_over():
+    # Three falling notes, the last one long and low.
+    notes = [(67, 0.0, 0.3), (63, 0.28, 0.3), (55, 0.56, 0.9)]
+    return low_pass(mix(*[shifted(bell(m, d, 3.5), t) for m, t, d in notes]), 2500)
+
+
 def music_loop():
     """Four bars (C, A minor, F, G) at 120 beats a minute: 8 s that join without a seam."""
     beat = 0.5
@@ -203,6 +221,8 @@ def main():
     write(folder, "eat", eat())
     write(folder, "poof", poof(), peak=0.6)
     write(folder, "music_loop", music_loop(), peak=0.5)
+    write(folder, "run_start", run_start(), peak=0.6)
+    write(folder, "game_over", game_over(), peak=0.6)
 
 
 if __name__ == "__main__":

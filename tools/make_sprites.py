@@ -13,7 +13,7 @@ import math
 import os
 import sys
 
-from PIL import Image, ImageDraw, ImageFilter
+from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "sprites", "creatures")
@@ -43,6 +43,96 @@ def grey(v, a=255):
 OUTLINE = grey(60)
 
 
+# Each colour also has its own mark, drawn in a darker grey over the body and the ears,
+# so that looks can be told apart without telling the colours apart. "None" is no
+# colour of the creature mix and stays plain.
+MARK = grey(128)
+
+
+def star_points(cx, cy, r_out, r_in, n=5, turn=-90):
+    points = []
+    for i in range(2 * n):
+        r = r_out if i % 2 == 0 else r_in
+        a = math.radians(turn + i * 180 / n)
+        points.append((cx + math.cos(a) * r, cy + math.sin(a) * r))
+    return points
+
+
+def mark_stripes(d, w, h):  # Blue: bold bands across the back
+    for x in range(-10, w + 40, 26):
+        d.polygon([tuple(s(x, -4)), tuple(s(x + 10, -4)), tuple(s(x - 8, h + 4)), tuple(s(x - 18, h + 4))], fill=MARK)
+
+
+def mark_spots(d, w, h):  # Green: big round spots
+    for row, y in enumerate(range(6, h + 20, 30)):
+        for x in range(8 + (row % 2) * 17, w + 20, 34):
+            d.ellipse(s(x - 9, y - 9, x + 9, y + 9), fill=MARK)
+
+
+def mark_hearts(d, w, h):  # Pink: small hearts
+    for row, y in enumerate(range(10, h + 20, 32)):
+        for x in range(10 + (row % 2) * 18, w + 20, 36):
+            d.ellipse(s(x - 9, y - 6, x, y + 3), fill=MARK)
+            d.ellipse(s(x, y - 6, x + 9, y + 3), fill=MARK)
+            d.polygon([tuple(s(x - 9, y)), tuple(s(x + 9, y)), tuple(s(x, y + 11))], fill=MARK)
+
+
+def mark_stars(d, w, h):  # Purple: five-pointed stars
+    for row, y in enumerate(range(10, h + 20, 32)):
+        for x in range(10 + (row % 2) * 18, w + 20, 36):
+            d.polygon([tuple(s(px, py)) for px, py in star_points(x, y, 11, 4.5)], fill=MARK)
+
+
+def mark_zigzag(d, w, h):  # Red: zigzag bands
+    for y in range(8, h + 20, 28):
+        points = [tuple(s(x, y + (0 if (x // 14) % 2 == 0 else 12))) for x in range(-14, w + 28, 14)]
+        d.line(points, fill=MARK, width=6 * SS, joint="curve")
+
+
+def mark_rings(d, w, h):  # Yellow: rings
+    for row, y in enumerate(range(8, h + 20, 30)):
+        for x in range(10 + (row % 2) * 17, w + 20, 34):
+            d.ellipse(s(x - 10, y - 10, x + 10, y + 10), outline=MARK, width=4 * SS)
+
+
+def mark_checks(d, w, h):  # Grey: a chequer of diamonds
+    for row, y in enumerate(range(0, h + 24, 22)):
+        for x in range(-11 + (row % 2) * 22, w + 24, 44):
+            d.polygon([tuple(s(x, y - 11)), tuple(s(x + 11, y)), tuple(s(x, y + 11)), tuple(s(x - 11, y))], fill=MARK)
+
+
+MARKS = {
+    "Blue": mark_stripes,
+    "Green": mark_spots,
+    "Pink": mark_hearts,
+    "Purple": mark_stars,
+    "Red": mark_zigzag,
+    "Yellow": mark_rings,
+    "Grey": mark_checks,
+}
+
+
+def with_mark(base, colour):
+    """The base sprite with the colour's mark inside its light parts (not its outline)."""
+    if colour not in MARKS:
+        return base.copy()
+    marks = Image.new("RGBA", base.size, (0, 0, 0, 0))
+    MARKS[colour](ImageDraw.Draw(marks), base.size[0] // SS, base.size[1] // SS)
+    inside = base.convert("L").point(lambda v: 255 if v > 110 else 0)
+    inside = Image.composite(inside, Image.new("L", base.size, 0), base.getchannel("A").point(lambda a: 255 if a > 200 else 0))
+    inside = inside.filter(ImageFilter.MinFilter(2 * SS + 1))  # keep the marks off the outline
+    alpha = Image.composite(marks.getchannel("A"), Image.new("L", base.size, 0), inside)
+    marks.putalpha(alpha)
+    return Image.alpha_composite(base, marks)
+
+
+def marked(base, stem):
+    """Writes `stem`.png and one `stem`_<colour>.png per colour with its mark."""
+    finish(base, stem + ".png")
+    for colour in MARKS:
+        finish(with_mark(base, colour), "%s_%s.png" % (stem, colour.lower()))
+
+
 def body():
     # A round blob seen from the side, facing left; light belly, darker underside.
     w, h = 168, 150
@@ -52,7 +142,7 @@ def body():
     d.ellipse(s(12, 12, w - 14, h - 22), fill=grey(232))
     d.ellipse(s(30, 18, w - 50, 60), fill=grey(250))  # highlight
     d.ellipse(s(22, 70, 100, h - 18), fill=grey(245))  # belly
-    finish(img, "body.png")
+    marked(img, "body")
 
 
 def face():
@@ -69,6 +159,24 @@ def face():
     finish(img, "face.png")
 
 
+def face_chewing():
+    # Two frames of the face while swallowing: eye squeezed shut in delight, the mouth
+    # wide open and then closed on a round, full cheek.
+    w, h = 168, 150
+    for frame in (0, 1):
+        img, d = canvas(w, h)
+        ex, ey = 50, 58
+        d.arc(s(ex - 18, ey - 10, ex + 18, ey + 18), start=200, end=340, fill=(40, 30, 40, 255), width=5 * SS)
+        if frame == 0:
+            d.ellipse(s(22, 74, 56, 104), fill=(60, 24, 36, 255))
+            d.ellipse(s(30, 90, 50, 104), fill=(230, 90, 110, 255))  # tongue
+        else:
+            d.arc(s(24, 80, 54, 98), start=10, end=170, fill=(50, 30, 40, 255), width=4 * SS)
+            d.ellipse(s(58, 66, 104, 104), fill=(255, 255, 255, 70))  # the full cheek
+        d.ellipse(s(66, 82, 90, 96), fill=(255, 120, 140, 190))
+        finish(img, "face_chew_%d.png" % frame)
+
+
 def ear_long():
     # A tall bunny ear, base at the bottom centre.
     w, h = 56, 150
@@ -76,7 +184,7 @@ def ear_long():
     d.ellipse(s(4, 2, w - 4, h - 2), fill=OUTLINE)
     d.ellipse(s(9, 7, w - 9, h - 7), fill=grey(230))
     d.ellipse(s(19, 22, w - 19, h - 24), fill=grey(150))  # inner ear
-    finish(img, "ear_long.png")
+    marked(img, "ear_long")
 
 
 def ear_round():
@@ -86,7 +194,7 @@ def ear_round():
     d.ellipse(s(3, 3, w - 3, h - 3), fill=OUTLINE)
     d.ellipse(s(8, 8, w - 8, h - 8), fill=grey(230))
     d.ellipse(s(20, 20, w - 20, h - 20), fill=grey(150))
-    finish(img, "ear_round.png")
+    marked(img, "ear_round")
 
 
 def ear_horns():
@@ -113,7 +221,7 @@ def ear_horns():
         x, y = spine(t)
         r = 17 * (1 - t) + 3
         d.line(s(x - r * 0.9, y + r * 0.3, x + r * 0.9, y - r * 0.3), fill=grey(120), width=3 * SS)
-    finish(img, "ear_horns.png")
+    marked(img, "ear_horns")
 
 
 def wing_bat():
@@ -211,9 +319,21 @@ def spark():
     finish(img, "spark.png")
 
 
+def plus_one():
+    # The "+1" that rises from the player on each eat: warm yellow, dark outline.
+    w, h = 120, 80
+    img, d = canvas(w, h)
+    font = ImageFont.truetype(os.path.join(ROOT, "assets", "fonts", "DejaVuSans.ttf"), 64 * SS)
+    box = d.textbbox((0, 0), "+1", font=font, stroke_width=6 * SS)
+    at = ((w * SS - (box[2] - box[0])) / 2 - box[0], (h * SS - (box[3] - box[1])) / 2 - box[1])
+    d.text(at, "+1", font=font, fill=(255, 214, 76, 255), stroke_width=6 * SS, stroke_fill=(60, 40, 30, 255))
+    finish(img, "plus_one.png")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for draw in (body, face, ear_long, ear_round, ear_horns, wing_bat, wing_bird, wing_angel, foot, puff, spark):
+    for draw in (body, face, face_chewing, ear_long, ear_round, ear_horns, wing_bat, wing_bird, wing_angel, foot, puff, spark,
+                 plus_one):
         draw()
     print("wrote", len(os.listdir(OUT)), "sprites to", os.path.relpath(OUT, ROOT))
     return 0

@@ -39,7 +39,11 @@ void AudioSource::Play() {
     playing_ = true;
   }
   paused_ = false;
-  if (!playing_) playingClip_.reset();
+  if (!playing_) {
+    playingClip_.reset();
+    return;
+  }
+  engine().Trace("sound", {{"source", gameObject().name()}, {"clip", clip.path}});
 }
 
 void AudioSource::Stop() { Silence(); }
@@ -95,8 +99,13 @@ void SyncSceneAudio(Scene& scene) {
   Audio& audio = scene.engine().platform().audio();
   const AudioListener* listener = scene.FindObjectOfType<AudioListener>();
   audio.SetMasterVolume(!listener ? 1.0f : listener->enabled ? listener->volume : 0.0f);
-  for (AudioSource* source : scene.FindObjectsOfType<AudioSource>(/*includeHidden=*/true))
-    if (source->Started()) source->Sync();
+  // Walked in place rather than collected, so that a steady frame allocates nothing.
+  for (auto& o : scene.objects()) {
+    if (o->IsDestroyed()) continue;
+    for (auto& c : o->components())
+      if (!c->IsDestroyed())
+        if (auto* source = dynamic_cast<AudioSource*>(c.get()); source && source->Started()) source->Sync();
+  }
 }
 
 }  // namespace engine

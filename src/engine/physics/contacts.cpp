@@ -33,7 +33,17 @@ void Tell(Engine& engine, GameObject& object, GameObject& other) {
 }  // namespace
 
 void StepContacts(Scene& scene) {
-  std::vector<TriggerArea*> areas = scene.FindObjectsOfType<TriggerArea>(true);
+  // Kept from frame to frame so that a steady frame allocates nothing; emptied each time.
+  static std::vector<TriggerArea*> areas;
+  static std::vector<std::pair<Ref<TriggerArea>, Ref<TriggerArea>>> began;
+  areas.clear();
+  began.clear();
+  for (auto& o : scene.objects()) {
+    if (o->IsDestroyed()) continue;
+    for (auto& c : o->components())
+      if (!c->IsDestroyed())
+        if (auto* area = dynamic_cast<TriggerArea*>(c.get())) areas.push_back(area);
+  }
 
   // Forget partners that are gone, hidden, or no longer overlapping.
   for (TriggerArea* area : areas) {
@@ -47,7 +57,6 @@ void StepContacts(Scene& scene) {
   }
   std::erase_if(areas, [](TriggerArea* a) { return !Takes(*a); });
 
-  std::vector<std::pair<Ref<TriggerArea>, Ref<TriggerArea>>> began;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     for (std::size_t j = i + 1; j < areas.size(); ++j) {
       TriggerArea* a = areas[i];
@@ -69,6 +78,7 @@ void StepContacts(Scene& scene) {
     Tell(engine, objectA, objectB);
     Tell(engine, objectB, objectA);
   }
+  began.clear();  // holds no object past the step
 }
 
 }  // namespace engine

@@ -1,25 +1,38 @@
 #pragma once
+#include <functional>
+#include <string_view>
 #include <vector>
 
+#include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/engine.h"
+#include "engine/render/particle_effect.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/creatures/i_player_animator.h"
+
+namespace engine {
+class CameraShake;
+}
 
 namespace game {
 
 class GameState;
 
 // The player's creature: shows its look on the layers of its rig (body, ears, wings,
-// feet), keeps it lively (an idle bob, a stretch on the jump, a tilt in the air, a
-// squash on landing, a gulp while eating) and runs the eating sequence on a timer: the
-// sound part way through, then the end of the eat with the new look and jumping
-// enabled again. The player faces right.
+// feet), drives its animation state machine with the five triggers ("Jump", "Land",
+// "Eat", "Fly", "Fall"), and keeps it lively (an idle bob, a stretch on the jump, a
+// tilt in the air, a squash on landing, a gulp while eating, a flash and a knock-back
+// when hurt). The eat ends when the machine enters the state that carries
+// `EatAnimation`; a machine that is missing, misshapen or not running is reported and
+// the eat then ends on its own timer, so jumping always comes back.
+//
+// The player faces right, so its right side is towards the viewer: the right ear and
+// wing are drawn in front of the body, the left ones behind it.
 class AnimationComponentController : public engine::Component, public IPlayerAnimator {
  public:
   // The body sprite and the tint of one colour. The tint is laid on the body, the ears
-  // and the feet (the far ones darkened by `backShade`); an entry without a sprite shows
+  // and the feet (the left ones darkened by `backShade`); an entry without a sprite shows
   // the sprite that the body layer had before the first look was shown.
   struct Body {
     ColorType color = ColorType::None;
@@ -31,21 +44,23 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
       v("tint", tint);
     }
   };
-  // One ear type, drawn on both ear layers. `size` in world units; `offset` places the
-  // sprite's centre from its bone, the ear's base.
+  // The ear sprite of one colour and ear type. `size` in world units; `offset` places
+  // the sprite's centre from its bone, the ear's base.
   struct Ear {
+    ColorType color = ColorType::None;
     EarType ear = EarType::None;
     engine::Asset<engine::Sprite> sprite;
     engine::Vec2 size{1, 1};
     engine::Vec2 offset;
     void VisitSettings(engine::SettingsVisitor& v) {
+      v("color", color);
       v("ear", ear);
       v("sprite", sprite);
       v("size", size);
       v("offset", offset);
     }
   };
-  // One wing type, drawn on both wing layers; `offset` is from the shoulder.
+  // The sprite of one wing type; `offset` is from the shoulder.
   struct Wing {
     WingType wing = WingType::None;
     engine::Asset<engine::Sprite> sprite;
@@ -59,24 +74,34 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
     }
   };
 
+  // The catalogue lookups, first match wins (shared with whatever else draws a look).
+  static const Body* FindBody(const std::vector<Body>& bodies, ColorType color);
+  static const Ear* FindEar(const std::vector<Ear>& ears, ColorType color, EarType ear);
+  static const Wing* FindWing(const std::vector<Wing>& wings, WingType wing);
+
   // The catalogue. A look whose ear or wing type has no entry (None, as a rule) is
-  // drawn without those layers.
+  // drawn without those layers; every colour needs a body.
   std::vector<Body> bodies;
-  std::vector<Ear> ears;
-  std::vector<Wing> wings;
-  float backShade = 0.78f;  // the far ear and foot are the tint times this
+  std::vector<Ear> leftEars;
+  std::vector<Ear> rightEars;
+  std::vector<Wing> leftWings;
+  std::vector<Wing> rightWings;
+  float backShade = 0.78f;  // the left ear and foot are the tint times this
+
+  // Receives the triggers; its eat states carry `EatSound` and `EatAnimation`.
+  engine::Ref<engine::Animator> animator;
 
   // The layers. Each ear, wing and foot layer hangs from a bone (its parent object),
-  // which the animation turns or moves; `rig` carries the body, the face, the ears and
-  // the wings, and bobs, tilts and squashes. Any of them may be left out.
+  // which the pose turns or moves; `rig` carries the body, the face, the ears and the
+  // wings, and bobs, tilts and squashes. Any of them may be left out.
   engine::Ref<engine::GameObject> rig;
   engine::Ref<engine::SpriteRenderer> bodySprite;
-  engine::Ref<engine::SpriteRenderer> frontEarSprite;
-  engine::Ref<engine::SpriteRenderer> backEarSprite;
-  engine::Ref<engine::SpriteRenderer> frontWingSprite;
-  engine::Ref<engine::SpriteRenderer> backWingSprite;
-  engine::Ref<engine::SpriteRenderer> frontFootSprite;
-  engine::Ref<engine::SpriteRenderer> backFootSprite;
+  engine::Ref<engine::SpriteRenderer> leftEarSprite;
+  engine::Ref<engine::SpriteRenderer> rightEarSprite;
+  engine::Ref<engine::SpriteRenderer> leftWingSprite;
+  engine::Ref<engine::SpriteRenderer> rightWingSprite;
+  engine::Ref<engine::SpriteRenderer> leftFootSprite;
+  engine::Ref<engine::SpriteRenderer> rightFootSprite;
 
   // Motion, in world units, degrees and scaled seconds.
   float bobHeight = 0.035f;  // idle bob on the ground
@@ -85,9 +110,26 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
   float squash = 0.16f;       // how much a landing flattens (a jump stretches by half of it)
   float squashTime = 0.3f;
 
+  // A hit: the layers flash towards `flashColor`, the rig is knocked back (to the
+  // left) and the view shakes.
+  engine::Color flashColor{1, 1, 1, 1};
+  float flashTime = 0.18f;
+  float knockBack = 0.35f;
+  float knockTime = 0.3f;
+  float shakeAmplitude = 0.12f;
+  float shakeTime = 0.25f;
+
+  // Sparkles while hovering; a "+1" that rises from above the player on each eat.
+  engine::Ref<engine::ParticleEffect> hoverSparkle;
+  engine::Ref<engine::SpriteRenderer> eatLabel;
+  engine::Vec2 eatLabelOffset{0.2f, 1.1f};
+  float eatLabelRise = 1.2f;
+  float eatLabelTime = 0.8f;
+
   engine::Asset<engine::SoundClip> eatSound;
-  float eatSoundTime = 0.1f;  // scaled seconds from the start of the eat to its sound
-  float eatTime = 0.5f;       // scaled seconds from the start of the eat to its end
+  // Without a working machine the eat runs on this timer: the sound part way, then the end.
+  float eatSoundTime = 0.1f;
+  float eatTime = 0.5f;
 
   void VisitSettings(engine::SettingsVisitor& v) override;
   void Start() override;
@@ -105,13 +147,24 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
   void StartFall() override;
   void StartLand() override;
 
+  // Every look shown, handed on to what shows it elsewhere (the life icons), before
+  // the player's own layers take it. A look whose colour has no body is handed on, and
+  // reported once (at start, by the catalogue's check), but the layers stay as they were.
+  using LookChangedEvent = engine::CallbackList<const CombinationType&>;
+  [[nodiscard]] LookChangedEvent::Subscription SubscribeLookChanged(const engine::Component& owner,
+                                                                    std::function<void(const CombinationType&)> fn) {
+    return lookChangedDelegates_.Subscribe(owner.life(), std::move(fn));
+  }
+
   const CombinationType& combination() const { return combination_; }
-  // The last trigger fired, for drawing and tests ("" after the eat ends).
-  const char* lastTrigger() const { return lastTrigger_; }
   bool eating() const { return eatElapsed_ >= 0; }
+  // Whether the eat is left to the state machine (it is found, well formed and running).
+  bool MachineEndsTheEat() const;
+
+  static constexpr const char* kTriggers[] = {"Jump", "Land", "Eat", "Fly", "Fall"};
 
  private:
-  // Where the creature is, as the jump controller's triggers tell it.
+  // Where the creature is, as the jump controller's calls tell it.
   enum class Motion { Ground, Rise, Hover, Fall };
 
   struct BoneRest {
@@ -120,24 +173,39 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
     float rotation = 0;
   };
 
-  void Fire(const char* trigger) { lastTrigger_ = trigger; }
+  void Fire(const char* trigger);
+  void SetGrounded(bool grounded);
+  void CheckCatalogue();
+  void CheckMachine();
   void StepEat(float dt);
   void StepPose(float dt);
+  void StepMoments(float dt);
   void Pose();
+  void Hit();
+  void TintLayers(float flash);
 
-  GameState* gameState_ = nullptr;
-  engine::AudioSource* audioSource_ = nullptr;
+  engine::Ref<GameState> gameState_;
+  engine::Ref<engine::AudioSource> audioSource_;
+  engine::Ref<engine::CameraShake> shake_;
   CombinationType combination_;
   CombinationType nextCombination_;
+  engine::Color tint_{1, 1, 1, 1};
   engine::Asset<engine::Sprite> ownBodySprite_;
   bool ownBodySpriteTaken_ = false;
-  const char* lastTrigger_ = "";
+  bool machineOk_ = false;
   float eatElapsed_ = -1;  // < 0: not eating
+  float eatLength_ = 0.5f;  // seconds the machine's eat states last, for the gulp
   bool eatSoundPlayed_ = false;
+  bool eatOnTimer_ = false;
+  LookChangedEvent lookChangedDelegates_;
+  std::vector<ColorType> reported_;  // colours without a body, reported once each
+  engine::CallbackList<int>::Subscription livesSubscription_;
+  int lives_ = -1;
+  bool wasOver_ = false;
 
   // The pose: targets come from `motion_`; the values ease towards them frame by frame.
   Motion motion_ = Motion::Ground;
-  BoneRest rigRest_, frontEarRest_, backEarRest_, frontWingRest_, backWingRest_, frontFootRest_, backFootRest_;
+  BoneRest rigRest_, rightEarRest_, leftEarRest_, rightWingRest_, leftWingRest_, rightFootRest_, leftFootRest_;
   engine::Vec3 rigRestScale_{1, 1, 1};
   float bobPhase_ = 0;    // 0..1 through one bob
   float flapPhase_ = 0;   // 0..1 through one wing beat
@@ -150,6 +218,9 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
   float tuck_ = 0;        // 0..1: feet drawn up in the air
   float squashElapsed_ = -1;  // < 0: no squash running
   float squashStrength_ = 0;  // + flattens, - stretches
+  float hitElapsed_ = -1;     // < 0: no hit running
+  float labelElapsed_ = -1;   // < 0: the "+1" is not showing
+  engine::Vec3 labelFrom_;
 };
 
 }  // namespace game

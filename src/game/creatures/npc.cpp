@@ -1,5 +1,9 @@
 #include "game/creatures/npc.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/render/sprite_renderer.h"
 #include "game/player/player.h"
 
 namespace game {
@@ -18,6 +22,9 @@ bool Npc::IsEdible() const {
 
 void Npc::BeEaten() {
   alive_ = false;
+  swallowed_ = 0;
+  eatenAt_ = gameObject().Position();
+  restScale_ = gameObject().localScale;
   if (!eatingPoof) return;
   eatingPoof->Play();
   if (!beEatenDelegates.Empty()) beEatenDelegates.Invoke();
@@ -34,8 +41,36 @@ void Npc::Update() {
     return;
   }
   if (inedibleCloud && inedibleCloud->IsPlaying()) inedibleCloud->Stop();
+  StepSwallow();
+  if (swallowed_ < swallowTime) return;
   if (!eatingPoof || !eatingPoof->IsAlive()) {
     scene().Destroy(gameObject());
+  }
+}
+
+}  // namespace game
+
+namespace game {
+
+void Npc::StepSwallow() {
+  if (swallowed_ < 0 || swallowed_ >= swallowTime) return;
+  swallowed_ += time().deltaTime;
+  const float u = swallowTime > 0 ? std::min(swallowed_ / swallowTime, 1.0f) : 1;
+  engine::GameObject& self = gameObject();
+  engine::Vec3 mouth = eatenAt_;
+  if (player_) {
+    const engine::Vec3 p = player_->gameObject().Position();
+    mouth = {p.x + mouthOffset.x, p.y + mouthOffset.y, 0};
+  }
+  const float pull = u * u;  // slow, then sucked in
+  self.SetPosition(eatenAt_ + (mouth - eatenAt_) * pull);
+  const float size = 1 - 0.85f * u;
+  self.localScale = {restScale_.x * size, restScale_.y * size, restScale_.z};
+  if (u >= 1) {
+    // Inside: only the poof (world-space particles) stays to be seen.
+    std::vector<engine::SpriteRenderer*> parts;
+    self.GetComponentsInChildren(parts);
+    for (auto* part : parts) part->enabled = false;
   }
 }
 

@@ -20,11 +20,17 @@ class Npc : public engine::Component {
   CombinationType combinationType;
   engine::Ref<engine::ParticleEffect> eatingPoof;     // may be absent
   engine::Ref<engine::ParticleEffect> inedibleCloud;  // required
+  // Eaten, the creature shrinks into the player's mouth (this far from the player's
+  // centre, facing right) over `swallowTime` scaled seconds, then is hidden.
+  engine::Vec2 mouthOffset{0.45f, -0.05f};
+  float swallowTime = 0.18f;
 
   void VisitSettings(engine::SettingsVisitor& v) override {
     v("combinationType", combinationType);
     v("eatingPoof", eatingPoof);
     v("inedibleCloud", inedibleCloud);
+    v("mouthOffset", mouthOffset);
+    v("swallowTime", swallowTime);
   }
   void Start() override;
   void Update() override;
@@ -45,8 +51,13 @@ class Npc : public engine::Component {
   BeEatenEvent beEatenDelegates;
 
  private:
+  void StepSwallow();
+
   engine::Ref<Player> player_;
   bool alive_ = false;
+  float swallowed_ = -1;  // seconds since eaten; < 0 before
+  engine::Vec3 eatenAt_;
+  engine::Vec3 restScale_{1, 1, 1};
 };
 
 }  // namespace game

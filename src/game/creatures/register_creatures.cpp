@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 #include "game/creatures/animation_component_controller.h"
+#include "game/creatures/eat_animation.h"
+#include "game/creatures/eat_sound.h"
 #include "game/creatures/npc.h"
 #include "game/creatures/npc_spawner.h"
 #include "game/creatures/walk_behavior.h"
@@ -9,6 +11,8 @@ namespace game {
 
 void RegisterCreatureComponents(engine::Registry& registry) {
   registry.Register<AnimationComponentController>("AnimationComponentController");
+  registry.Register<EatSound>("EatSound");
+  registry.Register<EatAnimation>("EatAnimation");
   registry.Register<Npc>("Npc");
   registry.Register<WalkBehavior>("WalkBehavior");
   registry.Register<NpcSpawner>("NpcSpawner");

@@ -50,6 +50,13 @@ void GameState::AfterUpdate() {
   }
 }
 
+void GameState::SetJumpEnabled(bool enabled) {
+  jumpEnabled = enabled;
+  if (enabled == traceJumpEnabled_) return;
+  traceJumpEnabled_ = enabled;
+  engine().Trace("flag", {{"name", "jumpEnabled"}, {"value", enabled}});
+}
+
 void GameState::Raise(CountChangedEvent& event, const char* name, int value) {
   engine().Trace("counter", {{"name", name}, {"value", value}});
   event.Invoke(value);

@@ -52,6 +52,9 @@ class GameState : public engine::Component {
   bool tutorialComplete() const { return tutorialComplete_; }
   int maxLives() const { return maxLives_; }
 
+  // Sets jumpEnabled and reports a change at once (AfterUpdate reports direct writes).
+  void SetJumpEnabled(bool enabled);
+
   void GainLife();
   void LoseLife();
   void IncrementTimesEaten();

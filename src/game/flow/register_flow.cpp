@@ -2,6 +2,7 @@
 #include "game/flow/game_difficulty.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/game_state.h"
+#include "game/flow/run_sounds.h"
 #include "game/register_components.h"
 
 namespace game {
@@ -10,6 +11,7 @@ void RegisterFlowComponents(engine::Registry& registry) {
   registry.Register<GameState>("GameState");
   registry.Register<GameProgress>("GameProgress");
   registry.Register<GameDifficulty>("GameDifficulty");
+  registry.Register<RunSounds>("RunSounds");
   registry.RegisterAction<GameState>("GameState", "SkipTutorial",
                                      [](GameState& s, const std::vector<std::string>&) { s.SkipTutorial(); });
   registry.RegisterAction<GameState>("GameState", "GameOver",

@@ -18,6 +18,8 @@ void Player::Start() {
   jumpTable_ = engine::MakeRef(GetComponent<CombinationsToJumps>());
   squeezeDetector_ = Find<IJumpFeedback>(Where::Scene);
   audioSource_ = engine::MakeRef(GetComponent<engine::AudioSource>());
+  // The start look jumps as the same look eaten would: the table decides (merged on the first frame on the ground).
+  if (jumpController_ && jumpTable_) jumpController_->SetNextJumpSettings(jumpTable_->GetJumpSettings(combinationType));
   if (animator_) animator_->SetCombination(combinationType);
 }
 

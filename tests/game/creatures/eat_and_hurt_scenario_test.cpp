@@ -2,7 +2,9 @@
 // eaten, one it may not costs a life; read from the trace.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "support/headless_run.h"
 
@@ -31,7 +33,8 @@ TEST(EatAndHurtScenario, AnEdibleCreatureIsEatenAndAnotherCostsALife) {
   ASSERT_GE(spawns.size(), 6u);
   // The first timed spawn comes a second after the tutorial (to within a frame's rounding).
   EXPECT_NEAR(spawns[0]["frame"].get<long>(), 2 + 60, 1);
-  EXPECT_EQ(spawns[0]["x"], 13.0);
+  // Beyond the right edge of the view (half-width 13.33), creature and all.
+  EXPECT_NEAR(spawns[0]["x"].get<double>(), 14.6, 1e-4);
   EXPECT_EQ(spawns[0]["y"], -3.0);
 
   const auto eaten = run.OfType("eaten");
@@ -57,6 +60,54 @@ TEST(EatAndHurtScenario, AnEdibleCreatureIsEatenAndAnotherCostsALife) {
   const long hurtAt = hurt[0]["frame"];
   EXPECT_EQ(hurt[0]["numLives"], 4);
   EXPECT_EQ(run.Find("counter", "numLives", 4).at(0)["frame"], hurtAt);
+}
+
+}  // namespace
+
+namespace {
+
+// The eat read from outside: jumping off, the eating sound, the state that ends the eat,
+// jumping on again and the player in the eaten look, in that order.
+TEST(EatAndHurtScenario, TheEatRunsThroughTheStateMachineToTheNewLook) {
+  HeadlessRun run("eat-through-machine");
+  run.Script(R"({"steps": [{"frame": 2, "press": "Tab"}]})");
+  ASSERT_EQ(run.Run({"--frames", "700", "--seed", "7", "--device", "none", "--set",
+                     R"(Player/Player.combinationType={"earType": "Round", "wingType": "Bat", "colorType": "Green"})",
+                     "--set",
+                     R"(NpcSpawner/NpcSpawner.npcOptions=[{"option": "templates/creatures/round_none_pink.json", "weight": 1}])"}),
+            0)
+      << run.Stderr();
+  EXPECT_TRUE(run.OfType("error").empty()) << run.OfType("error").front().dump();
+
+  const auto& trace = run.Trace();
+  std::size_t i = 0;
+  while (i < trace.size() && trace[i].value("type", "") != "eaten") ++i;
+  ASSERT_LT(i, trace.size()) << "nothing was eaten";
+  const long eatenAt = trace[i]["frame"];
+  auto is = [](const nlohmann::json& r, const char* type, const char* key, const nlohmann::json& value) {
+    return r.value("type", "") == type && r.contains(key) && r[key] == value;
+  };
+  struct Mark {
+    const char* what;
+    std::function<bool(const nlohmann::json&)> test;
+  };
+  const Mark marks[] = {
+      {"jumpEnabled false", [&](auto& r) { return is(r, "flag", "name", "jumpEnabled") && r["value"] == false; }},
+      {"the eating sound", [&](auto& r) { return is(r, "sound", "clip", "sounds/eat.wav") && r["source"] == "Player"; }},
+      {"the state that ends the eat", [&](auto& r) { return is(r, "state", "state", "EatEnd") && r["object"] == "Player"; }},
+      {"jumpEnabled true", [&](auto& r) { return is(r, "flag", "name", "jumpEnabled") && r["value"] == true; }},
+      {"the new look", [&](auto& r) { return is(r, "look", "look", "Round None Pink") && r["name"] == "Player"; }},
+  };
+  std::vector<long> frames;
+  for (const Mark& m : marks) {
+    while (i < trace.size() && !m.test(trace[i])) ++i;
+    ASSERT_LT(i, trace.size()) << m.what << " does not follow in order";
+    frames.push_back(trace[i]["frame"]);
+  }
+  EXPECT_EQ(frames[0], eatenAt);
+  // The machine's eat states last half a second; the eat ends within a frame of that.
+  EXPECT_NEAR(frames[2] - eatenAt, 31, 1);
+  EXPECT_EQ(frames[4], frames[2]);
 }
 
 }  // namespace

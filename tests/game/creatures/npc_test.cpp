@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 #include "engine/animation/skeleton_animation.h"
+#include "engine/render/sprite_renderer.h"
 #include "game/creatures/npc.h"
 #include "game/creatures/npc_spawner.h"
 #include "game/player/player.h"
@@ -114,10 +117,13 @@ TEST(NpcTest, TheInedibleCloudFollowsThePlayersLook) {
   EXPECT_FALSE(npc.inedibleCloud->IsPlaying());
 }
 
-TEST(NpcTest, AnEatenCreatureStandsStillUntilItsPoofIsOver) {
-  CreatureScene s(0.1);
+// Eaten, the creature is drawn into the player's mouth, shrinking, and hidden there;
+// it is removed once its poof is over.
+TEST(NpcTest, AnEatenCreatureIsDrawnIntoTheMouthHiddenAndRemovedAfterItsPoof) {
+  CreatureScene s(0.05);
   s.f.Begin();
   engine::Ref<engine::GameObject> creature = s.spawner->Spawn(*s.creature).ToRef();
+  creature->FindChild("Body")->AddComponent<engine::SpriteRenderer>();
   s.f.Step(3);
   Npc& npc = *creature->GetComponent<Npc>();
   int raised = 0;
@@ -125,26 +131,46 @@ TEST(NpcTest, AnEatenCreatureStandsStillUntilItsPoofIsOver) {
   npc.BeEaten();
   EXPECT_FALSE(npc.alive());
   EXPECT_EQ(raised, 1);
-  const float x = creature->Position().x;
+  const engine::Vec3 player = s.f.player->Position();
+  const engine::Vec3 mouth{player.x + npc.mouthOffset.x, player.y + npc.mouthOffset.y, 0};
+  auto shown = [&] {
+    std::vector<engine::SpriteRenderer*> parts;
+    creature->GetComponentsInChildren(parts);
+    int n = 0;
+    for (auto* p : parts) n += p->enabled;
+    return n;
+  };
+  const int parts = shown();
+  ASSERT_GT(parts, 0);
 
   int frames = 0;
+  float lastDistance = 1e9f;
   while (creature && frames < 100) {
     const bool poofWasAlive = npc.eatingPoof->IsAlive();
     s.f.Step();
     ++frames;
     if (!creature) {
       EXPECT_FALSE(poofWasAlive) << "removed only once the poof is over";
-    } else {
-      EXPECT_TRUE(poofWasAlive) << "removed on the first frame after the poof is over";
-      EXPECT_EQ(creature->Position().x, x);
-      EXPECT_FALSE(npc.inedibleCloud->IsPlaying());
+      break;
     }
+    EXPECT_TRUE(poofWasAlive) << "removed on the first frame after the poof is over";
+    EXPECT_FALSE(npc.inedibleCloud->IsPlaying());
+    const engine::Vec3 at = creature->Position();
+    const float distance = std::hypot(at.x - mouth.x, at.y - mouth.y);
+    if (frames * 0.05f < npc.swallowTime - 1e-4f) {
+      EXPECT_LT(distance, lastDistance) << "frame " << frames;
+      EXPECT_EQ(shown(), parts) << "frame " << frames;
+    } else {
+      EXPECT_NEAR(distance, 0, 1e-3f) << "frame " << frames;
+      EXPECT_EQ(shown(), 0) << "swallowed: nothing of it is drawn, frame " << frames;
+    }
+    lastDistance = distance;
   }
-  EXPECT_GE(frames, 5);  // a 0.5 s poof at 0.1 s frames
+  EXPECT_GE(frames, 10);  // a 0.5 s poof at 0.05 s frames
   EXPECT_LT(frames, 100);
 }
 
-TEST(NpcTest, WithoutAPoofAnEatenCreatureGoesAtOnceAndRaisesNothing) {
+TEST(NpcTest, WithoutAPoofAnEatenCreatureGoesOnceSwallowedAndRaisesNothing) {
   CreatureScene s(0.1);
   auto bare = CreatureTemplate("Bare", kLongBatBlue, false);
   s.f.Begin();
@@ -156,6 +182,8 @@ TEST(NpcTest, WithoutAPoofAnEatenCreatureGoesAtOnceAndRaisesNothing) {
   npc.BeEaten();
   EXPECT_EQ(raised, 0);
   s.f.Step();
+  EXPECT_TRUE(creature) << "still on its way into the mouth";
+  s.f.Step(2);
   EXPECT_FALSE(creature);
 }
 

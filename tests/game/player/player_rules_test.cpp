@@ -106,6 +106,25 @@ TEST(PlayerRulesTest, EatingTakesTheLookAndSetsTheNextJump) {
   EXPECT_EQ(s.f.state->numLives(), 5);
 }
 
+// The start look jumps by the table, as the same look does once eaten: whatever the
+// jump controller was given in the scene, the table's settings hold from the first frame.
+TEST(PlayerRulesTest, TheStartLookJumpsByTheTableLikeAnEatenOne) {
+  const CombinationType start{EarType::Round, WingType::None, ColorType::Red};  // matches no row
+  RulesScene s(start);  // its first frame has run
+  EXPECT_FALSE(s.f.jump->hasNextJumpSettings);
+  const JumpSettingsRef eaten = s.table->GetJumpSettings(start);
+  EXPECT_EQ(s.f.jump->jumpSettings->jumpSpeed, eaten->jumpSpeed);
+  EXPECT_EQ(s.f.jump->jumpSettings->hoverTime, eaten->hoverTime);
+  EXPECT_EQ(s.f.jump->jumpSettings->jumpType, eaten->jumpType);
+
+  s.f.jump->DoJump();
+  s.f.Step();
+  s.f.jump->DoJump();  // no double jump and no hover for this look
+  s.f.Step();
+  EXPECT_EQ(s.f.state->timesJumped(), 1);
+  EXPECT_EQ(s.f.state->timesDoubleJumped() + s.f.state->timesFlew(), 0);
+}
+
 TEST(PlayerRulesTest, AHitCostsALifeAndAHitWhileInvulnerableDoesNothing) {
   RulesScene s;
   s.Meet(kRoundAngelGreen);
