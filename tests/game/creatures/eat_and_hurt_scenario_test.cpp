@@ -74,7 +74,12 @@ TEST(EatAndHurtScenario, TheEatRunsThroughTheStateMachineToTheNewLook) {
   ASSERT_EQ(run.Run({"--frames", "700", "--seed", "7", "--device", "none", "--set",
                      R"(Player/Player.combinationType={"earType": "Round", "wingType": "Bat", "colorType": "Green"})",
                      "--set",
-                     R"(NpcSpawner/NpcSpawner.npcOptions=[{"option": "templates/creatures/round_none_pink.json", "weight": 1}])"}),
+                     R"(NpcSpawner/NpcSpawner.npcOptions=[{"option": "templates/creatures/round_none_pink.json", "weight": 1}])",
+                     // The stages bring their own creatures: one stage of the same creature.
+                     "--set",
+                     R"(GameState/GameProgress.progressStates=[{"endNumEaten": 0, "endTimeScale": 1},)"
+                     R"({"endNumEaten": 100, "maxTime": 0, "endTimeScale": 1, "creatures": )"
+                     R"([{"option": "templates/creatures/round_none_pink.json", "weight": 1}]}])"}),
             0)
       << run.Stderr();
   EXPECT_TRUE(run.OfType("error").empty()) << run.OfType("error").front().dump();
