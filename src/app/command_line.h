@@ -16,6 +16,8 @@ struct Options {
   std::string settings;
   std::string device;
   std::string recordDevice;
+  std::string analytics;      // empty: the store (headless: the trace)
+  std::string exportHistory;  // set: write the history as CSV and exit
   std::string script;
   std::string trace;
   bool seeded = false;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
+#include "app/analytics_choice.h"
 #include "app/device_choice.h"
 #include "app/script_runner.h"
 #include "app/ui_script.h"
@@ -105,6 +106,9 @@ int RunGame(int argc, char** argv) {
     return 1;
   }
 
+  if (!opt.exportHistory.empty())
+    return ExportHistory(AnalyticsStorePath(opt.analytics, engine::SdlUserDataFolder()), opt.exportHistory);
+
   engine::SdlPlatformOptions popt;
   popt.headless = opt.headless;
   popt.fixedFrameLength = opt.dt;
@@ -129,7 +133,18 @@ int RunGame(int argc, char** argv) {
   config.settingsPath = opt.settings;
   // Declared before the engine: the engine's teardown still writes to it.
   TraceWriter trace;
-  engine::Engine engine(config, std::move(platform), registry);
+  // Held so that it can be torn down while the log still reaches the trace: the scene's
+  // teardown logs the analytics result of its last event.
+  auto engineHolder = std::make_unique<engine::Engine>(config, std::move(platform), registry);
+  engine::Engine& engine = *engineHolder;
+  // Removes the log sink (which writes through the engine) on every way out, after the engine is gone.
+  struct LogSinkGuard {
+    std::unique_ptr<engine::Engine>& engine;
+    ~LogSinkGuard() {
+      engine.reset();
+      engine::SetLogSink({});
+    }
+  } logSinkGuard{engineHolder};
 
   if (!opt.trace.empty()) {
     if (!trace.Open(opt.trace)) {
@@ -153,11 +168,11 @@ int RunGame(int argc, char** argv) {
     InstallDeviceBackend(engine, opt.device);
     if (!opt.recordDevice.empty())
       game::BleBackends::Of(engine).SetRecorder(std::make_shared<game::DeviceRecorder>(opt.recordDevice));
+    InstallAnalyticsService(engine, opt.analytics, opt.headless);
     if (!opt.script.empty()) script.Load(opt.script, engine);
     engine.LoadScene(opt.scene);
   } catch (const std::exception& e) {
     std::cerr << "chimera-chomp: " << e.what() << "\n";
-    engine::SetLogSink({});
     return 1;
   }
 
@@ -206,7 +221,6 @@ int RunGame(int argc, char** argv) {
     std::printf("frame time median: scene %.3f ms, empty scene %.3f ms (%zu frames each)\n",
                 Median(frameTimes) * 1000, Median(empty) * 1000, frameTimes.size());
   }
-  engine::SetLogSink({});
   return status;
 }
 

@@ -54,8 +54,9 @@ class GameFixture {
     auto registry = std::make_shared<engine::Registry>();
     game::RegisterComponents(*registry);
     eng = std::make_unique<engine::Engine>(config, std::make_unique<engine::NullPlatform>(), registry);
-    eng->traceSink = [this](const char* type, std::span<const engine::TraceField> fields) {
-      TraceRecord r{type, "", 0, eng->time().frameCount};
+    // Through the engine itself, not `eng`: the teardown traces while `eng` is being reset.
+    eng->traceSink = [this, e = eng.get()](const char* type, std::span<const engine::TraceField> fields) {
+      TraceRecord r{type, "", 0, e->time().frameCount};
       for (auto& f : fields) {
         if (std::string(f.name) == "name" || std::string(f.name) == "event") r.name = std::string(f.s);
         if (std::string(f.name) == "value") r.value = f.i;
@@ -67,7 +68,7 @@ class GameFixture {
     auto& stateObject = eng->scene().CreateObject("GameState");
     eng->scene().BeginBuild();
     progress = &stateObject.AddComponent<game::GameProgress>();
-    progress->progressStates.resize(1);
+    progress->progressStates.resize(2);  // the starting point and one stage
     state = &stateObject.AddComponent<game::GameState>();
     analytics = &stateObject.AddComponent<game::SendAnalytics>();
     player = &eng->scene().CreateObject("Player");
@@ -76,7 +77,11 @@ class GameFixture {
     jump = &player->AddComponent<game::JumpController>();
     input = &player->AddComponent<game::InputController>();
   }
-  ~GameFixture() { engine::SetLogToStderr(true); }
+  ~GameFixture() {
+    // The teardown still traces (the analytics reporter's last event): the engine goes first.
+    eng.reset();
+    engine::SetLogToStderr(true);
+  }
 
   // Wakes everything and runs the first frame (which starts every component).
   void Begin() {

@@ -198,13 +198,7 @@ class SdlPlatform : public Platform {
   std::string UserDataFolder() override {
     if (!userFolderAsked_) {
       userFolderAsked_ = true;
-      if (char* path = SDL_GetPrefPath("ChimeraChomp", "ChimeraChomp")) {
-        userFolder_ = path;
-        SDL_free(path);
-      } else {
-        // The engine's store then lives in memory: say so, rather than promise a file.
-        Log(std::string("No per-user folder (") + SDL_GetError() + "); settings are kept for this run only");
-      }
+      userFolder_ = SdlUserDataFolder();
     }
     return userFolder_;
   }
@@ -310,6 +304,18 @@ class SdlPlatform : public Platform {
 
 std::unique_ptr<Platform> CreateSdlPlatform(const SdlPlatformOptions& options) {
   return std::make_unique<SdlPlatform>(options);
+}
+
+std::string SdlUserDataFolder() {
+  std::string folder;
+  if (char* path = SDL_GetPrefPath("ChimeraChomp", "ChimeraChomp")) {
+    folder = path;
+    SDL_free(path);
+  } else {
+    // The engine's store then lives in memory: say so, rather than promise a file.
+    Log(std::string("No per-user folder (") + SDL_GetError() + "); settings are kept for this run only");
+  }
+  return folder;
 }
 
 }  // namespace engine

@@ -31,4 +31,8 @@ class NoDisplayError : public InvalidOperationError {
 // for a window when SDL found no display by itself (a video driver named in SDL_VIDEODRIVER is used as asked).
 std::unique_ptr<Platform> CreateSdlPlatform(const SdlPlatformOptions& options);
 
+// The per-user folder (with a trailing slash, made if missing), without a platform:
+// for the commands that only read or write stored files. Empty when there is none.
+std::string SdlUserDataFolder();
+
 }  // namespace engine

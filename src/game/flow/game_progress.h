@@ -7,6 +7,10 @@
 
 namespace game {
 
+class GameState;
+class ICreatureSpawner;
+class IAnalyticsReporter;
+
 // One progress stage: ends after `endNumEaten` creatures; its time scale ramps over
 // `maxTime` real seconds to `endTimeScale`; `creatures` spawn during it.
 struct ProgressState {
@@ -23,8 +27,18 @@ struct ProgressState {
   }
 };
 
-// The stage table. So far the game uses its first entry: the time scale of the
-// tutorial and of the start of play. The stage ramps build on this table.
+// Logs the prefix and the time scale in its shortest round-trip decimal form ("1.25",
+// not "1.250000"), without allocating: progress logs a line every frame of play.
+void LogTimeScale(const char* prefix, float value);
+
+// Sets the global time scale to the larger of it and `value`, and logs "Time scale: " with
+// the new scale.
+void RaiseTimeScale(engine::Engine& engine, float value);
+
+// The stages of a run. The first entry is the starting point (the time scale of the
+// tutorial); the end of the tutorial enters the second. Within a stage the time scale
+// rises from the previous stage's towards this stage's, by the number eaten and by the
+// real time spent in the stage, whichever is higher, and never falls.
 class GameProgress : public engine::Component {
  public:
   std::vector<ProgressState> progressStates;
@@ -32,6 +46,18 @@ class GameProgress : public engine::Component {
   float stageTime = 0;
 
   void VisitSettings(engine::SettingsVisitor& v) override { v("progressStates", progressStates); }
+  void Start() override;
+  void Update() override;
+
+  void OnTimesEaten(int timesEaten);
+
+ private:
+  void EnterNextStage();
+
+  engine::Ref<GameState> gameState_;
+  engine::Ref<ICreatureSpawner> spawner_;
+  engine::Ref<IAnalyticsReporter> analytics_;
+  engine::CallbackList<int>::Subscription eatenSubscription_;
 };
 
 }  // namespace game

@@ -20,15 +20,17 @@ void GameState::VisitSettings(engine::SettingsVisitor& v) {
   v("allowLog", allowLog_);
 }
 
-float GameState::FirstTimeScale() const {
-  return progress_->progressStates.at(0).endTimeScale;
+void GameState::SetFirstTimeScale() {
+  // Without a progress table (a scene of tests, or one being built) the time scale stays as it is.
+  if (!progress_ || progress_->progressStates.empty()) return;
+  engine().SetTimeScale(progress_->progressStates.front().endTimeScale);
 }
 
 void GameState::Wake() {
   if (!allowLog_) engine::SetLogEnabled(false);
   // Found at wake: the time scale of the tutorial is set before anything starts.
-  progress_ = Require<GameProgress>(Where::Scene);
-  engine().SetTimeScale(FirstTimeScale());
+  progress_ = Find<GameProgress>(Where::Scene);
+  SetFirstTimeScale();
 }
 
 void GameState::Start() {
@@ -115,9 +117,9 @@ void GameState::HideObjects() {
 }
 
 void GameState::Restart() {
-  if (!progress_) progress_ = Require<GameProgress>(Where::Scene);
+  if (!progress_) progress_ = Find<GameProgress>(Where::Scene);
   engine().RequestSceneReload();
-  engine().SetTimeScale(FirstTimeScale());
+  SetFirstTimeScale();
 }
 
 void GameState::CompleteTutorial(bool skipped) {

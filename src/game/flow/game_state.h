@@ -109,7 +109,7 @@ class GameState : public engine::Component, public IPlayState {
   void Raise(CountChangedEvent& event, const char* name, int value);
   void SetFlag(bool& flag, const char* name, bool value);
   void HideObjects();
-  float FirstTimeScale() const;
+  void SetFirstTimeScale();
 
   CountChangedEvent timesEatenDelegates_;
   CountChangedEvent timesJumpedDelegates_;

@@ -1,4 +1,5 @@
 #include "engine/engine.h"
+#include "game/flow/game_difficulty.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/game_state.h"
 #include "game/flow/run_sounds.h"
@@ -9,6 +10,7 @@ namespace game {
 void RegisterFlowComponents(engine::Registry& registry) {
   registry.Register<GameState>("GameState");
   registry.Register<GameProgress>("GameProgress");
+  registry.Register<GameDifficulty>("GameDifficulty");
   registry.Register<RunSounds>("RunSounds");
   registry.RegisterAction<GameState>("GameState", "SkipTutorial",
                                      [](GameState& s, const std::vector<std::string>&) { s.SkipTutorial(); });

@@ -16,11 +16,14 @@ TEST(EatAndHurtScenario, AnEdibleCreatureIsEatenAndAnotherCostsALife) {
   HeadlessRun run("eat-and-hurt");
   run.Script(R"({"steps": [{"frame": 2, "press": "Tab"}]})");
   // The player starts Round/None/Pink and never jumps: a Round Pink creature is always
-  // edible, a Horns Bat Grey one never is.
+  // edible, a Horns Bat Grey one never is. The stages would bring their own creatures: one
+  // stage with these two, at the pace of the start.
+  const std::string two = R"([{"option": "templates/creatures/round_none_pink.json", "weight": 1},)"
+                          R"({"option": "templates/creatures/horns_bat_grey.json", "weight": 1}])";
   ASSERT_EQ(run.Run({"--frames", "1500", "--seed", "20240611", "--device", "none", "--set",
-                     R"(NpcSpawner/NpcSpawner.npcOptions=[)"
-                     R"({"option": "templates/creatures/round_none_pink.json", "weight": 1},)"
-                     R"({"option": "templates/creatures/horns_bat_grey.json", "weight": 1}])",
+                     "NpcSpawner/NpcSpawner.npcOptions=" + two, "--set",
+                     R"(GameState/GameProgress.progressStates=[{"endNumEaten": 0, "endTimeScale": 1},)"
+                     R"({"endNumEaten": 100, "maxTime": 0, "endTimeScale": 1, "creatures": )" + two + "}]",
                      "--set", R"(NpcSpawner/NpcSpawner.spawnPeriod={"minimum": 2, "maximum": 2})"}),
             0)
       << run.Stderr();
@@ -71,7 +74,12 @@ TEST(EatAndHurtScenario, TheEatRunsThroughTheStateMachineToTheNewLook) {
   ASSERT_EQ(run.Run({"--frames", "700", "--seed", "7", "--device", "none", "--set",
                      R"(Player/Player.combinationType={"earType": "Round", "wingType": "Bat", "colorType": "Green"})",
                      "--set",
-                     R"(NpcSpawner/NpcSpawner.npcOptions=[{"option": "templates/creatures/round_none_pink.json", "weight": 1}])"}),
+                     R"(NpcSpawner/NpcSpawner.npcOptions=[{"option": "templates/creatures/round_none_pink.json", "weight": 1}])",
+                     // The stages bring their own creatures: one stage of the same creature.
+                     "--set",
+                     R"(GameState/GameProgress.progressStates=[{"endNumEaten": 0, "endTimeScale": 1},)"
+                     R"({"endNumEaten": 100, "maxTime": 0, "endTimeScale": 1, "creatures": )"
+                     R"([{"option": "templates/creatures/round_none_pink.json", "weight": 1}]}])"}),
             0)
       << run.Stderr();
   EXPECT_TRUE(run.OfType("error").empty()) << run.OfType("error").front().dump();

@@ -145,6 +145,9 @@ struct LookScene {
   InvulnerableBehavior* blink;
   SpriteRenderer *body, *face, *rightEar, *leftEar, *rightWing, *leftWing, *rightFoot, *leftFoot;
   std::vector<std::string> trace;
+
+  // The engine goes first: its teardown still traces into `trace`.
+  ~LookScene() { f.eng.reset(); }
 };
 
 void ExpectTint(const SpriteRenderer& r, Color tint, float shade, const char* what) {

@@ -64,8 +64,8 @@ class DeviceFixture {
     game::RegisterComponents(*registry);
     eng = std::make_unique<engine::Engine>(config, std::make_unique<engine::NullPlatform>(), registry);
     engine::SetLogToStderr(false);
-    eng->traceSink = [this](const char* type, std::span<const engine::TraceField> fields) {
-      Record r{type, {}, eng->time().frameCount};
+    eng->traceSink = [this, e = eng.get()](const char* type, std::span<const engine::TraceField> fields) {
+      Record r{type, {}, e->time().frameCount};  // `eng` reads empty while it is being reset
       for (const engine::TraceField& f : fields) {
         switch (f.kind) {
           case engine::TraceField::Kind::Int: r.fields[f.name] = std::to_string(f.i); break;

@@ -55,8 +55,9 @@ class MenuFixture {
     game::RegisterComponents(*registry);
     eng = std::make_unique<engine::Engine>(config, std::make_unique<engine::NullPlatform>(), registry);
     engine::SetLogToStderr(false);
-    eng->traceSink = [this](const char* type, std::span<const engine::TraceField> fields) {
-      Record r{type, {}, eng->time().frameCount};
+    // Through the engine itself: its teardown still traces, after `eng` reads empty.
+    eng->traceSink = [this, e = eng.get()](const char* type, std::span<const engine::TraceField> fields) {
+      Record r{type, {}, e->time().frameCount};
       for (const engine::TraceField& f : fields) {
         switch (f.kind) {
           case engine::TraceField::Kind::Int: r.fields[f.name] = std::to_string(f.i); break;

@@ -47,7 +47,11 @@ struct Placed {
 // A ground grid with three tiles and a builder on it, decorations under "Doodads".
 struct LevelScene {
   LevelScene() {
-    engine::SetLogSink([this](std::string_view line) { log.emplace_back(line); });
+    // The game fixture's stage table has no creatures, which its progress reports; only the
+    // level's lines matter here.
+    engine::SetLogSink([this](std::string_view line) {
+      if (!line.starts_with("GameProgress: ")) log.emplace_back(line);
+    });
     engine::GameObject& o = game.eng->scene().CreateObject("Ground");
     grid = &o.AddComponent<engine::TileGrid>();
     grid->tiles = {{"grass", 0, 0}, {"soil", 1, 0}, {"stone", 2, 0}};

@@ -1,0 +1,45 @@
+#pragma once
+// Keeps each scored run as a session of the player's history: it begins when the
+// tutorial ends (the times-eaten event with 0) and ends at game over, or with the scene.
+#include <cstdint>
+
+#include "engine/engine.h"
+#include "game/analytics/play_history.h"
+#include "game/device/quorvel/quorvel_data.h"
+
+namespace game {
+
+class GameState;
+class GameProgress;
+class QuorvelController;
+
+class SessionRecorder : public engine::Component {
+ public:
+  void Start() override;
+  void Update() override;
+  void Destroyed() override;
+
+  bool Recording() const { return open_; }
+  const SessionRecord& current() const { return session_; }
+
+ private:
+  void Begin();
+  void End();
+  void Snapshot();
+  void OnSample();
+  void WatchDevice();
+
+  engine::Ref<GameState> gameState_;
+  engine::Ref<GameProgress> progress_;
+  PlayHistory* history_ = nullptr;
+  engine::CallbackList<int>::Subscription eatenSubscription_;
+  engine::CallbackList<const QuorvelData&>::Subscription sampleSubscription_;
+
+  bool open_ = false;
+  std::int64_t sessionId_ = 0;
+  SessionRecord session_;
+  bool wasSqueezing_ = false;
+  float peakLevel_ = 0;
+};
+
+}  // namespace game
