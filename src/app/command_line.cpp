@@ -111,8 +111,8 @@ const OptionSpec kOptions[] = {
 
 const OptionSpec* Lookup(std::string_view name) {
   if (name == "-h") name = "--help";
-  for (const OptionSpec& spec : kOptions)
-    if (name == spec.name) return &spec;
+  for (const OptionSpec& entry : kOptions)
+    if (name == entry.name) return &entry;
   return nullptr;
 }
 
@@ -126,20 +126,20 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     const auto eq = arg.find('=');
     const bool joined = arg.rfind("--", 0) == 0 && eq != std::string::npos;
     const std::string name = joined ? arg.substr(0, eq) : arg;
-    const OptionSpec* spec = Lookup(name);
-    if (!spec) throw UsageError{"unknown option \"" + arg + "\""};
+    const OptionSpec* entry = Lookup(name);
+    if (!entry) throw UsageError{"unknown option \"" + arg + "\""};
     std::string value;
-    if (spec->value) {
+    if (entry->value) {
       if (joined) {
         value = arg.substr(eq + 1);
       } else {
-        if (i + 1 >= argc) throw UsageError{name + " needs a value (" + spec->value + ")"};
+        if (i + 1 >= argc) throw UsageError{name + " needs a value (" + entry->value + ")"};
         value = argv[++i];
       }
     } else if (joined) {
       throw UsageError{name + " takes no value, found \"" + arg + "\""};
     }
-    spec->apply(o, value);
+    entry->apply(o, value);
     if (o.help || o.version) return o;
   }
   if (o.headless && o.dt == 0) o.dt = 1.0 / 60.0;
@@ -154,11 +154,11 @@ std::string HelpText() {
       "\n"
       "Plays Chimera Chomp in a window, or headless for tests and measurements.\n"
       "\n";
-  for (const OptionSpec& spec : kOptions) {
-    std::string head = std::string("  ") + spec.name;
-    if (spec.value) head += std::string(" ") + spec.value;
+  for (const OptionSpec& entry : kOptions) {
+    std::string head = std::string("  ") + entry.name;
+    if (entry.value) head += std::string(" ") + entry.value;
     out += head;
-    std::string_view help = spec.help;
+    std::string_view help = entry.help;
     bool first = true;
     while (!help.empty() || first) {
       const std::string_view line = help.substr(0, help.find('\n'));
