@@ -16,7 +16,7 @@ device_testing::DeviceFixture& Fixture() {
   static std::unique_ptr<device_testing::DeviceFixture> f = [] {
     auto made = std::make_unique<device_testing::DeviceFixture>("none");
     made->Begin();
-    made->state->jumpEnabled = true;
+    made->state->SetJumpEnabled(true);
     return made;
   }();
   return *f;
