@@ -24,27 +24,12 @@
 #include "game/flow/game_state.h"
 #include "game/register_components.h"
 
-// The replaced operators pair malloc with free throughout; inlined into this file, GCC
-// takes the free for a mismatch with operator new.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "support/allocation_counter.h"
 
 namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-// Out of line, so a debugger can stop at each counted allocation.
-[[gnu::noinline]] void CountAllocation() { gAllocations.fetch_add(1, std::memory_order_relaxed); }
+std::atomic<bool>& gCounting = testing_support::AllocationCounting();
+std::atomic<long>& gAllocations = testing_support::AllocationCount();
 }  // namespace
-
-void* operator new(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) CountAllocation();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 namespace fs = std::filesystem;

@@ -24,23 +24,12 @@
 #include "engine/ui/image.h"
 #include "game/ui/force_plot.h"
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "support/allocation_counter.h"
 
 namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
+std::atomic<bool>& gCounting = testing_support::AllocationCounting();
+std::atomic<long>& gAllocations = testing_support::AllocationCount();
 }  // namespace
-
-void* operator new(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

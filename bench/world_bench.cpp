@@ -22,28 +22,12 @@
 #include "game/register_components.h"
 #include "game/world/seeded_random.h"
 
-namespace {
-long g_allocations = 0;
-bool g_counting = false;
-}  // namespace
+#include "support/allocation_counter.h"
 
-// Counting every allocation, the buffers of the standard algorithms' nothrow forms too.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  if (g_counting) ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  if (g_counting) ++g_allocations;
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return ::operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+namespace {
+std::atomic<bool>& g_counting = testing_support::AllocationCounting();
+std::atomic<long>& g_allocations = testing_support::AllocationCount();
+}  // namespace
 
 namespace {
 
