@@ -28,9 +28,6 @@
 namespace {
 std::atomic<bool>& gCounting = testing_support::AllocationCounting();
 std::atomic<long>& gAllocations = testing_support::AllocationCount();
-}  // namespace
-
-namespace {
 
 struct Game {
   explicit Game(const std::string& scene) {

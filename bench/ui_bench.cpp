@@ -29,9 +29,6 @@
 namespace {
 std::atomic<bool>& gCounting = testing_support::AllocationCounting();
 std::atomic<long>& gAllocations = testing_support::AllocationCount();
-}  // namespace
-
-namespace {
 
 enum class Page { None, Main, Calibration };
 
