@@ -103,7 +103,10 @@ const OptionSpec kOptions[] = {
     {"--screenshot", "FILE", "save the last frame as PNG (the folder must exist)",
      [](Options& o, const std::string& v) { o.screenshot = v; }},
     {"--size", "WxH", "the frame's size in pixels (default 1280x720); the interface scales to it", SetSize},
-    {"--profile", nullptr, "print the median frame time of the scene and of an empty scene",
+    {"--draw", nullptr, "headless: draw every frame (by default only those saved as screenshots)",
+     [](Options& o, const std::string&) { o.draw = true; }},
+    {"--profile", nullptr, "draw every frame and print frame times (median, p99, max) against\n"
+                           "the same pictures drawn without the game",
      [](Options& o, const std::string&) { o.profile = true; }},
     {"--help", nullptr, "print this text", [](Options& o, const std::string&) { o.help = true; }},
     {"--version", nullptr, "print the version", [](Options& o, const std::string&) { o.version = true; }},

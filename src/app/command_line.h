@@ -25,6 +25,7 @@ struct Options {
   std::string screenshot;
   int width = 1280;  // the frame's size in pixels; the interface scales to it
   int height = 720;
+  bool draw = false;
   bool profile = false;
   bool help = false;
   bool version = false;

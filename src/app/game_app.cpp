@@ -20,6 +20,7 @@
 #include "app/ui_script.h"
 #include "engine/engine.h"
 #include "engine/platform/sdl_platform.h"
+#include "engine/render/drawable.h"
 #include "game/device/link/ble_backends.h"
 #include "game/device/replay/device_recording.h"
 #include "game/register_components.h"
@@ -77,10 +78,14 @@ std::string CheckFolders(const Options& opt) {
   return {};
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
+struct FrameStats {
+  double median = 0, p99 = 0, max = 0;
+};
+FrameStats Stats(std::vector<double> v) {
+  if (v.empty()) return {};
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))]; };
+  return {at(0.5), at(0.99), v.back()};
 }
 
 }  // namespace
@@ -178,20 +183,38 @@ int RunGame(int argc, char** argv) {
 
   engine.beforeUpdateHook = [&](long frame) { script.BeforeUpdate(engine, frame); };
   engine.afterRenderHook = [&](long) { script.AfterRender(engine); };
+  // Headless, only what is looked at is drawn: the script's screenshot frames and the last one.
+  engine.drawEveryFrame = !opt.headless || opt.draw || opt.profile;
+  engine.drawFinalFrame = !opt.screenshot.empty();
 
-  std::vector<double> frameTimes;
-  if (opt.profile && opt.frames > 0) frameTimes.reserve(static_cast<std::size_t>(std::min(opt.frames, 1L << 20)));
+  // --profile: each frame of the game, then the same pictures drawn again without it.
+  std::vector<double> frameTimes, floorTimes;
+  engine::RecordedFrame recorded;
+  if (opt.profile) {
+    const std::size_t n = static_cast<std::size_t>(std::min(opt.frames < 0 ? 3600L : opt.frames, 1L << 20));
+    frameTimes.reserve(n);
+    floorTimes.reserve(n);
+    recorded.quads.reserve(1024);
+    engine.platform().RecordFrames(&recorded);
+  }
   double last = engine.platform().Now();
   for (long n = 0; opt.frames < 0 || n < opt.frames; ++n) {
+    if (!opt.screenshot.empty() && n + 1 == opt.frames) engine.DrawThisFrame();
     const double start = engine.platform().Now();
     const bool running = engine.Frame(start - last);
     const double end = engine.platform().Now();
-    if (opt.profile) frameTimes.push_back(end - start);
     last = start;
+    if (opt.profile && running) {
+      // The frame that quit has gone with its scene, and its texts with it.
+      frameTimes.push_back(end - start);
+      engine.platform().DrawRecorded(recorded);
+      floorTimes.push_back(engine.platform().Now() - end);
+    }
     if (!running) break;
     // A window without vsync would spin: leave the rest of a 1/120 s slice to others.
     if (!opt.headless && end - start < 1.0 / 120) engine.platform().Sleep(1.0 / 120 - (end - start));
   }
+  engine.platform().RecordFrames(nullptr);
   int status = 0;
   if (!opt.screenshot.empty() && !engine.platform().SaveScreenshot(opt.screenshot)) {
     std::cerr << "chimera-chomp: could not save the screenshot " << opt.screenshot << " (see the log)\n";
@@ -202,24 +225,12 @@ int RunGame(int argc, char** argv) {
     status = 1;
   }
   if (opt.profile) {
-    // The same program with nothing in the scene, for the floor of a frame.
-    std::vector<double> empty;
-    const std::size_t n = std::max<std::size_t>(frameTimes.size(), 1);
-    empty.reserve(n);
-    if (!engine.Quitted()) {
-      engine.beforeUpdateHook = nullptr;
-      engine.afterRenderHook = nullptr;
-      // The --set changes name the game's objects; the empty scene has none of them.
-      engine.overrides.clear();
-      engine.LoadScene("scenes/empty.json");
-      for (std::size_t i = 0; i < n; ++i) {
-        const double start = engine.platform().Now();
-        engine.Frame(0);
-        empty.push_back(engine.platform().Now() - start);
-      }
-    }
-    std::printf("frame time median: scene %.3f ms, empty scene %.3f ms (%zu frames each)\n",
-                Median(frameTimes) * 1000, Median(empty) * 1000, frameTimes.size());
+    const FrameStats game = Stats(frameTimes), floor = Stats(floorTimes);
+    std::printf("frame time median: game %.3f ms, the same pictures without the game %.3f ms (%.2fx)\n",
+                game.median * 1000, floor.median * 1000, floor.median > 0 ? game.median / floor.median : 0.0);
+    std::printf("frame time p99:    game %.3f ms, without the game %.3f ms\n", game.p99 * 1000, floor.p99 * 1000);
+    std::printf("frame time max:    game %.3f ms, without the game %.3f ms (%zu frames each)\n", game.max * 1000,
+                floor.max * 1000, frameTimes.size());
   }
   return status;
 }

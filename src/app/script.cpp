@@ -220,6 +220,7 @@ void ScriptRunner::BeforeUpdate(engine::Engine& engine, long frame) {
       engine.Trace("error", {{"message", e.what()}, {"phase", "script"}, {"step", step}});
     }
   }
+  if (!screenshots_.empty()) engine.DrawThisFrame();
 }
 
 void ScriptRunner::AfterRender(engine::Engine& engine) {

@@ -174,6 +174,7 @@ bool Engine::Frame(double realFrameLength) {
   time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
 
   StartPending();
+  ForEachRunning(*scene_, [&](Component& c) { Guard(c, "EarlyUpdate", [&] { c.EarlyUpdate(); }); });
   // The interface takes its keys and presses before any component reads input.
   ui_->Step();
   ForEachRunning(*scene_, [&](Component& c) { Guard(c, "Update", [&] { c.Update(); }); });
@@ -181,7 +182,9 @@ bool Engine::Frame(double realFrameLength) {
   tasks_->Step(time_.realTime);
   ForEachRunning(*scene_, [&](Component& c) { Guard(c, "AfterUpdate", [&] { c.AfterUpdate(); }); });
   SyncSceneAudio(*scene_);
-  platform_->Render(*scene_);
+  const bool keep = drawRequested_ || (quitRequested_ && drawFinalFrame);
+  drawRequested_ = false;
+  if (drawEveryFrame || keep) platform_->Render(*scene_, keep);
   if (afterRenderHook) afterRenderHook(time_.frameCount);
   scene_->Sweep();
   input_.EndFrame();

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/callback_list.h"
@@ -94,6 +96,14 @@ class Engine {
   // drawing, sweep. `realFrameLength` is ignored when the config fixes the length.
   // Returns false once the application has quit.
   bool Frame(double realFrameLength);
+  // Which frames are drawn. A window shows every frame; a headless run draws only what is
+  // looked at: a frame asked for with DrawThisFrame and, with `drawFinalFrame`, the frame in
+  // which the application quits. Nothing of the game's state depends on drawing.
+  bool drawEveryFrame = true;
+  bool drawFinalFrame = false;
+  // This frame (the one running, or the next when called between frames) is drawn and kept
+  // for a screenshot.
+  void DrawThisFrame() { drawRequested_ = true; }
   // Hooks of the headless runner: after events are polled, and after drawing.
   std::function<void(long frame)> beforeUpdateHook;
   std::function<void(long frame)> afterRenderHook;
@@ -145,12 +155,21 @@ class Engine {
   bool InFrame() const { return inFrame_; }
 
   // Services that live as long as the engine, by type (the game's device back ends).
+  // Looked up by comparing type ids: a handful of services, asked for every frame.
   template <typename T>
-  void SetService(std::shared_ptr<T> service) { services_[typeid(T).name()] = service; }
+  void SetService(std::shared_ptr<T> service) {
+    for (auto& [type, held] : services_)
+      if (*type == typeid(T)) {
+        held = std::move(service);
+        return;
+      }
+    services_.emplace_back(&typeid(T), std::move(service));
+  }
   template <typename T>
   T* GetService() const {
-    auto it = services_.find(typeid(T).name());
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    for (const auto& [type, held] : services_)
+      if (*type == typeid(T)) return static_cast<T*>(held.get());
+    return nullptr;
   }
 
  private:
@@ -170,10 +189,11 @@ class Engine {
   std::unique_ptr<TaskScheduler> tasks_;
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<UiSystem> ui_;
-  std::map<std::string, std::shared_ptr<void>> services_;
+  std::vector<std::pair<const std::type_info*, std::shared_ptr<void>>> services_;
   std::string pendingLoad_;
   bool appPaused_ = false;
   bool inFrame_ = false;
+  bool drawRequested_ = false;
   bool quitRequested_ = false;
   bool quitted_ = false;
   int errorCount_ = 0;

@@ -17,7 +17,7 @@ void AudioSource::Start() {
 }
 
 void AudioSource::Update() {
-  Sync();
+  // The device is brought in line once per frame, for every source, by SyncSceneAudio.
   if (playing_ && !paused_ && !device().Available()) silentElapsed_ += time().unscaledDeltaTime;
 }
 
@@ -97,15 +97,15 @@ void AudioSource::Sync() {
 
 void SyncSceneAudio(Scene& scene) {
   Audio& audio = scene.engine().platform().audio();
-  const AudioListener* listener = scene.FindObjectOfType<AudioListener>();
+  const AudioListener* listener = nullptr;
+  for (const AudioListener* l : scene.kept().audioListeners)
+    if (!l->IsDestroyed() && l->gameObject().ActiveInHierarchy()) {
+      listener = l;
+      break;
+    }
   audio.SetMasterVolume(!listener ? 1.0f : listener->enabled ? listener->volume : 0.0f);
-  // Walked in place rather than collected, so that a steady frame allocates nothing.
-  for (auto& o : scene.objects()) {
-    if (o->IsDestroyed()) continue;
-    for (auto& c : o->components())
-      if (!c->IsDestroyed())
-        if (auto* source = dynamic_cast<AudioSource*>(c.get()); source && source->Started()) source->Sync();
-  }
+  for (AudioSource* source : scene.kept().audioSources)
+    if (!source->IsDestroyed() && source->Started()) source->Sync();
 }
 
 }  // namespace engine

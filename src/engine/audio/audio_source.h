@@ -41,7 +41,7 @@ class AudioSource : public Component {
   bool IsPaused() const { return playing_ && paused_; }
 
   // Brings the device in line with the switch, the object's visibility and the volume.
-  // Called every frame for every source, also those that are off (see SyncSceneAudio).
+  // Called once per frame for every source, also those that are off (see SyncSceneAudio).
   void Sync();
 
  private:

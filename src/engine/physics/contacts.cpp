@@ -38,12 +38,8 @@ void StepContacts(Scene& scene) {
   static std::vector<std::pair<Ref<TriggerArea>, Ref<TriggerArea>>> began;
   areas.clear();
   began.clear();
-  for (auto& o : scene.objects()) {
-    if (o->IsDestroyed()) continue;
-    for (auto& c : o->components())
-      if (!c->IsDestroyed())
-        if (auto* area = dynamic_cast<TriggerArea*>(c.get())) areas.push_back(area);
-  }
+  for (TriggerArea* area : scene.kept().triggerAreas)
+    if (!area->IsDestroyed()) areas.push_back(area);
 
   // Forget partners that are gone, hidden, or no longer overlapping.
   for (TriggerArea* area : areas) {

@@ -25,7 +25,7 @@ class NullPlatform : public Platform {
  public:
   explicit NullPlatform(std::string userFolder = "") : userFolder_(std::move(userFolder)) {}
   void PollEvents(Input&, PlatformEvents&) override {}
-  void Render(Scene&) override {}
+  void Render(Scene&, bool) override { ++rendered; }
   bool SaveScreenshot(const std::string&) override { return false; }
   void Sleep(double seconds) override { slept += seconds; }
   double Now() override { return now; }
@@ -33,6 +33,7 @@ class NullPlatform : public Platform {
   std::string UserDataFolder() override { return userFolder_; }
 
   double slept = 0;  // total seconds the game asked to sleep
+  long rendered = 0;  // frames drawn
   double now = 0;
 
  private:

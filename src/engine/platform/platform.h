@@ -6,6 +6,7 @@ namespace engine {
 class Input;
 class Scene;
 class Audio;
+struct RecordedFrame;
 
 // What happened outside the game since the last frame.
 struct PlatformEvents {
@@ -20,9 +21,16 @@ class Platform {
   virtual ~Platform() = default;
   // Drains every pending event into the input and the events.
   virtual void PollEvents(Input& input, PlatformEvents& events) = 0;
-  virtual void Render(Scene& scene) = 0;
-  // Saves the last drawn frame as a PNG; false (and a log line) on failure.
+  // Draws the frame and shows it. `keep`: the frame is kept for SaveScreenshot, also once
+  // it has been shown (a window's shown frame cannot be read back).
+  virtual void Render(Scene& scene, bool keep) = 0;
+  // Saves the last kept frame as a PNG; false (and a log line) on failure.
   virtual bool SaveScreenshot(const std::string& path) = 0;
+  // Measurements: while `into` is set, every drawn frame is left in it; DrawRecorded draws
+  // such a frame again, without the scene, and shows it (a platform that does not draw
+  // does nothing).
+  virtual void RecordFrames(RecordedFrame* /*into*/) {}
+  virtual void DrawRecorded(const RecordedFrame& /*frame*/) {}
   // Blocks the calling thread. Headless platforms with a fixed frame length return at once.
   virtual void Sleep(double seconds) = 0;
   // A real clock in seconds, for the frame length when none is fixed.

@@ -167,10 +167,12 @@ class SdlPlatform : public Platform {
     if (background_ != wasBackground) events.background = background_ ? 1 : 0;
   }
 
-  void Render(Scene& scene) override {
-    drawer_->Draw(scene);
+  void Render(Scene& scene, bool keep) override {
+    drawer_->Draw(scene, keep);
     drawer_->Present();
   }
+  void RecordFrames(RecordedFrame* into) override { drawer_->RecordInto(into); }
+  void DrawRecorded(const RecordedFrame& frame) override { drawer_->DrawRecorded(frame); }
 
   bool SaveScreenshot(const std::string& path) override { return drawer_->SaveScreenshot(path); }
 

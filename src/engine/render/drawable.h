@@ -56,6 +56,17 @@ struct ViewRect {
   Vec2 min, max;
 };
 
+// What a frame drew: its quads in drawing order and the view they were seen through
+// (background, camera centre, pixels per world unit). A measurement draws them again
+// without the game, for the floor of a frame; texts are held by pointer, so a recorded
+// frame is drawn again before its scene changes.
+struct RecordedFrame {
+  Color background;
+  float pixelsPerUnit = 0;
+  Vec2 center;
+  std::vector<DrawQuad> quads;
+};
+
 // A component that puts quads on the screen (sprite renderers, particle effects, text).
 // The renderer asks every enabled Drawable on a shown object, sorts the quads by
 // order (ties keep scene order), world quads before screen quads, and draws them.

@@ -23,12 +23,17 @@ struct Sprite::Impl {
   struct Made {
     std::uint64_t renderer;
     SDL_Texture* texture;
+    int mirror;
   };
   std::vector<Made> textures;
 
+  // Mirrorings of a texture: the bits of SDL_RendererFlip.
+  static constexpr int kMirrorX = SDL_FLIP_HORIZONTAL, kMirrorY = SDL_FLIP_VERTICAL;
   // The sprite's texture for this renderer, made on first use; null if SDL refuses.
   // `smooth`: filtered when scaled (the software renderer scales much faster without).
-  SDL_Texture* Texture(SDL_Renderer* renderer, std::uint64_t rendererId, bool smooth);
+  // `mirror` (kMirrorX, kMirrorY): a copy of the pixels mirrored once, for parts drawn
+  // mirrored, which would otherwise take the renderer's slow turned copy on every frame.
+  SDL_Texture* Texture(SDL_Renderer* renderer, std::uint64_t rendererId, bool smooth, int mirror = 0);
 
   // For renderers that scale on the CPU: a copy of the sprite scaled once to w × h
   // pixels, for a size that the sprite has been drawn at on several frames running

@@ -32,14 +32,7 @@ SdlDrawer::SdlDrawer(SDL_Renderer* renderer, int width, int height, bool showsWi
   SDL_RendererInfo info{};
   const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
   smooth_ = known && !(info.flags & SDL_RENDERER_SOFTWARE);
-  if (SDL_RenderTargetSupported(renderer_)) {
-    // In the renderer's own format the copy to the window is a plain copy, not a conversion.
-    const Uint32 format = known && info.num_texture_formats > 0 ? info.texture_formats[0]
-                                                                  : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-    frame_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (frame_) SDL_SetTextureScaleMode(frame_, smooth_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  }
-  if (!frame_) Log(std::string("Renderer draws straight to the window: ") + SDL_GetError());
+  targets_ = SDL_RenderTargetSupported(renderer_);
   quads_.reserve(1024);
   drawOrder_.reserve(1024);
   linePoints_.reserve(1024);
@@ -52,50 +45,78 @@ SdlDrawer::~SdlDrawer() {
   UnregisterRenderer(rendererId_);
 }
 
-void SdlDrawer::Draw(Scene& scene) {
+void SdlDrawer::Begin(Color background) {
   ++frameNumber_;
-  if (frame_) SDL_SetRenderTarget(renderer_, frame_);
-
-  // The first shown, enabled camera; found without a list, so a frame allocates nothing.
-  const Camera* camera = nullptr;
-  for (const auto& object : scene.objects()) {
-    if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
-    for (const auto& c : object->components())
-      if (!c->IsDestroyed() && c->enabled)
-        if (const auto* found = dynamic_cast<const Camera*>(c.get())) {
-          camera = found;
-          break;
-        }
-    if (camera) break;
+  // A window of the frame's size is drawn into as it is: a texture of the frame, copied
+  // over, costs a full-size copy per frame and is only needed to letterbox.
+  int ow = width_, oh = height_;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  viaFrame_ = false;
+  if ((ow != width_ || oh != height_) && targets_) {
+    if (!frame_) {
+      SDL_RendererInfo info{};
+      // In the renderer's own format the copy to the window is a plain copy, not a conversion.
+      const Uint32 format = SDL_GetRendererInfo(renderer_, &info) == 0 && info.num_texture_formats > 0
+                                ? info.texture_formats[0]
+                                : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+      frame_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width_, height_);
+      if (frame_)
+        SDL_SetTextureScaleMode(frame_, smooth_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      else
+        Log(std::string("Renderer draws straight to the window: ") + SDL_GetError());
+    }
+    viaFrame_ = frame_ != nullptr;
   }
-  static const Camera fallback;  // a scene without a camera is seen through the defaults
-  const Color bg = camera ? camera->backgroundColor : fallback.backgroundColor;
-  const float orthoSize = camera ? camera->orthographicSize : fallback.orthographicSize;
-  const Vec2 cameraCenter = camera ? camera->gameObject().Position().xy() : Vec2{};
-  const float pixelsPerUnit = orthoSize > 0 ? static_cast<float>(height_) / (2 * orthoSize) : 0;
-
-  const SDL_Color clear = ToSdl(bg);
+  if (viaFrame_) SDL_SetRenderTarget(renderer_, frame_);
+  const SDL_Color clear = ToSdl(background);
   SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
   SDL_RenderClear(renderer_);
+}
 
-  ViewRect view;
+void SdlDrawer::End(bool keep) {
+  if (frameNumber_ % kTextKeepFrames == 0) DropUnusedTexts();
+  drawn_ = true;
+  kept_.clear();
+  // Headless, nothing is shown: the frame stays where it was drawn and is read when saved.
+  // A window's frame is read now, before it is shown: once shown it cannot be read back.
+  if (keep && showsWindow_ && !ReadFrame(kept_)) kept_.clear();
+}
+
+bool SdlDrawer::ReadFrame(std::vector<std::uint8_t>& pixels) {
+  pixels.resize(static_cast<std::size_t>(width_) * height_ * 4);
+  const SDL_Rect all{0, 0, width_, height_};
+  if (SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGBA32, pixels.data(), width_ * 4) == 0) return true;
+  Log("Screenshot: cannot read the frame back: " + std::string(SDL_GetError()));
+  return false;
+}
+
+void SdlDrawer::Draw(Scene& scene, bool keep) {
+  const Camera* camera = nullptr;
+  for (const Camera* c : scene.kept().cameras)
+    if (!c->IsDestroyed() && c->enabled && c->gameObject().ActiveInHierarchy()) {
+      camera = c;
+      break;
+    }
+  static const Camera fallback;  // a scene without a camera is seen through the defaults
+  const Color background = camera ? camera->backgroundColor : fallback.backgroundColor;
+  const float orthoSize = camera ? camera->orthographicSize : fallback.orthographicSize;
+  const Vec2 center = camera ? camera->gameObject().Position().xy() : Vec2{};
+  const float pixelsPerUnit = orthoSize > 0 ? static_cast<float>(height_) / (2 * orthoSize) : 0;
+  Begin(background);
+
+  ViewRect seen;
   if (pixelsPerUnit > 0) {
     const Vec2 half{static_cast<float>(width_) / 2 / pixelsPerUnit, static_cast<float>(height_) / 2 / pixelsPerUnit};
-    view = {cameraCenter - half, cameraCenter + half};
+    seen = {center - half, center + half};
   }
 
   quads_.clear();
-  for (const auto& object : scene.objects()) {
-    if (object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
-    for (const auto& c : object->components()) {
-      if (c->IsDestroyed() || !c->enabled) continue;
-      const auto* drawable = dynamic_cast<const Drawable*>(c.get());
-      if (!drawable) continue;
-      try {
-        drawable->CollectVisibleQuads(quads_, view);
-      } catch (const std::exception& e) {
-        scene.engine().ReportError(*c, "Render", e.what());
-      }
+  for (const Drawable* drawable : scene.kept().drawables) {
+    if (drawable->IsDestroyed() || !drawable->enabled || !drawable->gameObject().ActiveInHierarchy()) continue;
+    try {
+      drawable->CollectVisibleQuads(quads_, seen);
+    } catch (const std::exception& e) {
+      scene.engine().ReportError(const_cast<Drawable&>(*drawable), "Render", e.what());
     }
   }
   // Sorted by index with the collection order as the last key: as stable as
@@ -109,11 +130,23 @@ void SdlDrawer::Draw(Scene& scene) {
     if (qa.order != qb.order) return qa.order < qb.order;
     return a < b;
   });
-  for (const std::uint32_t i : drawOrder_) DrawQuad(quads_[i], pixelsPerUnit, cameraCenter);
+  for (const std::uint32_t i : drawOrder_) DrawQuad(quads_[i], pixelsPerUnit, center);
+  if (record_) {
+    record_->background = background;
+    record_->pixelsPerUnit = pixelsPerUnit;
+    record_->center = center;
+    record_->quads.clear();
+    for (const std::uint32_t i : drawOrder_) record_->quads.push_back(quads_[i]);
+  }
   quads_.clear();  // lets go of sprites between frames
+  End(keep);
+}
 
-  if (frameNumber_ % kTextKeepFrames == 0) DropUnusedTexts();
-  drawn_ = true;
+void SdlDrawer::DrawRecorded(const RecordedFrame& frame) {
+  Begin(frame.background);
+  for (const engine::DrawQuad& q : frame.quads) DrawQuad(q, frame.pixelsPerUnit, frame.center);
+  End(false);
+  Present();
 }
 
 void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 cameraCenter) {
@@ -146,6 +179,20 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
   } else if (q.sprite) {
     texture = q.sprite->impl().Texture(renderer_, rendererId_, smooth_);
   }
+  // An upright mirrored sprite is copied from a mirrored texture made once: SDL's turned
+  // copy, which mirroring would need, makes and frees a surface on every call.
+  int mirror = (q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0);
+  PixelRect source = q.source;
+  if (mirror && q.rotation == 0 && q.sprite && !q.text) {
+    if (SDL_Texture* mirrored = q.sprite->impl().Texture(renderer_, rendererId_, smooth_, mirror)) {
+      texture = mirrored;
+      if (source.w > 0 && source.h > 0) {
+        if (q.flipX) source.x = q.sprite->width() - source.x - source.w;
+        if (q.flipY) source.y = q.sprite->height() - source.y - source.h;
+      }
+      mirror = 0;
+    }
+  }
   // Not a number or beyond float's range: nothing sensible to draw.
   if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
   // Whatever the rotation, the quad lies within this distance of its centre.
@@ -171,17 +218,17 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
   }
   SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
   SDL_SetTextureAlphaMod(texture, col.a);
-  const SDL_Rect source{q.source.x, q.source.y, q.source.w, q.source.h};
-  const SDL_Rect* src = q.source.w > 0 && q.source.h > 0 ? &source : nullptr;
-  if (q.opaque && col.a == 255 && q.rotation == 0 && !q.flipX && !q.flipY) {
+  const SDL_Rect sourceRect{source.x, source.y, source.w, source.h};
+  const SDL_Rect* src = source.w > 0 && source.h > 0 ? &sourceRect : nullptr;
+  if (q.opaque && col.a == 255 && q.rotation == 0 && !mirror) {
     // Blending costs the software renderer per pixel and changes nothing here.
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_RenderCopyF(renderer_, texture, src, &dst);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     return;
   }
-  if (q.rotation == 0 && !q.flipX && !q.flipY) {
-    if (!smooth_ && !src && q.sprite && !q.text) {
+  if (q.rotation == 0 && !mirror) {
+    if (!smooth_ && !src && q.sprite && !q.text && !q.flipX && !q.flipY) {
       // The software renderer scales and blends pixel by pixel on every copy, several
       // times slower than a plain copy: a sprite that keeps its size is scaled once.
       const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
@@ -197,7 +244,7 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
     SDL_RenderCopyF(renderer_, texture, src, &dst);
     return;
   }
-  const int flip = (q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0);
+  const int flip = mirror;
   // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise.
   SDL_RenderCopyExF(renderer_, texture, src, &dst, -static_cast<double>(q.rotation), nullptr,
                     static_cast<SDL_RendererFlip>(flip));
@@ -311,24 +358,17 @@ SDL_Rect SdlDrawer::FrameOnWindow() const {
 }
 
 void SdlDrawer::Present() {
-  if (frame_ && !showsWindow_) {
-    // Nobody sees a headless window: the frame stays in its texture for screenshots.
+  if (!showsWindow_) {
+    // Nobody sees a headless window.
     SDL_RenderFlush(renderer_);
     return;
   }
-  if (frame_) {
+  if (viaFrame_) {
     SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // the bars beside or above the frame
+    SDL_RenderClear(renderer_);
     const SDL_Rect dst = FrameOnWindow();
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    if (dst.x > 0 || dst.y > 0 || dst.w < ow || dst.h < oh) {  // bars beside or above the frame
-      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-      SDL_RenderClear(renderer_);
-    }
     SDL_RenderCopy(renderer_, frame_, nullptr, &dst);
-  } else if (drawn_) {
-    copy_.resize(static_cast<std::size_t>(width_) * height_ * 4);
-    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, copy_.data(), width_ * 4);
   }
   SDL_RenderPresent(renderer_);
 }
@@ -345,24 +385,13 @@ bool SdlDrawer::SaveScreenshot(const std::string& path) {
     Log("Screenshot not saved to " + path + ": the folder " + folder.string() + " does not exist");
     return false;
   }
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
-  if (frame_) {
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    SDL_SetRenderTarget(renderer_, frame_);
-    const int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), width_ * 4);
-    SDL_SetRenderTarget(renderer_, previous);
-    if (rc != 0) {
-      Log("Screenshot not saved: " + std::string(SDL_GetError()));
-      return false;
-    }
-  } else {
-    if (copy_.size() != pixels.size()) {
-      Log("Screenshot not saved: no frame has been shown yet");
-      return false;
-    }
-    pixels = copy_;
+  if (!showsWindow_) {
+    if (!ReadFrame(kept_)) return false;
+  } else if (kept_.empty()) {
+    Log("Screenshot not saved: the frame shown was not kept for a screenshot");
+    return false;
   }
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width_, height_, 32, width_ * 4,
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(kept_.data(), width_, height_, 32, width_ * 4,
                                                             SDL_PIXELFORMAT_RGBA32);
   if (!surface) {
     Log("Screenshot not saved: " + std::string(SDL_GetError()));

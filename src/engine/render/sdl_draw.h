@@ -13,20 +13,27 @@ namespace engine {
 
 class Scene;
 
-// Draws every frame into a texture of the frame's size and copies that to the window,
-// letterboxed to keep its shape. The texture outlives the present, so a screenshot
-// taken after the frame was shown still gets that frame.
+// Draws frames straight into the window while it has the frame's size; a window of
+// another size gets the frame drawn into a texture of the frame's size, copied over
+// letterboxed to keep its shape. A frame drawn to be kept is read back before it is
+// shown, for a screenshot taken later.
 class SdlDrawer {
  public:
-  // `showsWindow` false (headless): frames are drawn but never copied to the window.
+  // `showsWindow` false (headless): frames are drawn but never shown.
   SdlDrawer(SDL_Renderer* renderer, int width, int height, bool showsWindow);
   ~SdlDrawer();
   SdlDrawer(const SdlDrawer&) = delete;
   SdlDrawer& operator=(const SdlDrawer&) = delete;
 
-  void Draw(Scene& scene);
+  // Collects the scene's quads and draws them; `keep`: read back for SaveScreenshot.
+  void Draw(Scene& scene, bool keep);
   void Present();
   bool SaveScreenshot(const std::string& path);
+
+  // While set, each Draw leaves its frame in `*record` (its quads vector reused).
+  void RecordInto(RecordedFrame* record) { record_ = record; }
+  // Draws a recorded frame and shows it, as Draw and Present do.
+  void DrawRecorded(const RecordedFrame& frame);
 
   // Where the frame lies in the window's pixels (for mapping touches onto the frame).
   SDL_Rect FrameOnWindow() const;
@@ -43,6 +50,9 @@ class SdlDrawer {
     int w = 0, h = 0;
     long lastUsed = 0;
   };
+  void Begin(Color background);
+  void End(bool keep);
+  bool ReadFrame(std::vector<std::uint8_t>& pixels);
   void DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 cameraCenter);
   void DrawLines(const engine::DrawQuad& q);
   void FillShape(const engine::DrawQuad& q, const SDL_FPoint& center, float w, float h, float angle);
@@ -54,10 +64,13 @@ class SdlDrawer {
   int width_, height_;
   bool showsWindow_;
   bool smooth_ = true;
-  SDL_Texture* frame_ = nullptr;       // null when the renderer cannot draw into textures
-  std::vector<std::uint8_t> copy_;     // then each frame is read back before present
+  bool targets_ = false;                 // the renderer can draw into textures
+  SDL_Texture* frame_ = nullptr;         // made when a letterbox first needs it
+  bool viaFrame_ = false;                // this frame is drawn into frame_
+  std::vector<std::uint8_t> kept_;       // a window's last kept frame, RGBA32
   bool drawn_ = false;
   long frameNumber_ = 0;
+  RecordedFrame* record_ = nullptr;
   std::vector<engine::DrawQuad> quads_;
   std::vector<std::uint32_t> drawOrder_;  // indices into quads_, in drawing order
   std::vector<SDL_Vertex> vertices_;

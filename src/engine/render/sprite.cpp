@@ -28,18 +28,40 @@ std::uint64_t RegisterRenderer() {
 void UnregisterRenderer(std::uint64_t id) { LiveRenderers().erase(id); }
 bool RendererAlive(std::uint64_t id) { return LiveRenderers().count(id) != 0; }
 
-SDL_Texture* Sprite::Impl::Texture(SDL_Renderer* renderer, std::uint64_t rendererId, bool smooth) {
+namespace {
+// A copy of `surface` (RGBA32) mirrored left to right and/or top to bottom.
+SDL_Surface* Mirrored(SDL_Surface* surface, int mirror) {
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!out) return nullptr;
+  for (int y = 0; y < surface->h; ++y) {
+    const int fromRow = mirror & Sprite::Impl::kMirrorY ? surface->h - 1 - y : y;
+    const auto* from = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
+                                                              fromRow * surface->pitch);
+    auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out->pixels) + y * out->pitch);
+    if (mirror & Sprite::Impl::kMirrorX)
+      std::reverse_copy(from, from + surface->w, to);
+    else
+      std::copy(from, from + surface->w, to);
+  }
+  return out;
+}
+}  // namespace
+
+SDL_Texture* Sprite::Impl::Texture(SDL_Renderer* renderer, std::uint64_t rendererId, bool smooth, int mirror) {
   for (const Made& m : textures)
-    if (m.renderer == rendererId) return m.texture;
+    if (m.renderer == rendererId && m.mirror == mirror) return m.texture;
   // Forget textures of renderers that are gone; their ids never come back.
   textures.erase(std::remove_if(textures.begin(), textures.end(),
                                 [](const Made& m) { return !RendererAlive(m.renderer); }),
                  textures.end());
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+  SDL_Surface* source = mirror ? Mirrored(surface, mirror) : surface;
+  if (!source) return nullptr;
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, source);
+  if (source != surface) SDL_FreeSurface(source);
   if (!texture) return nullptr;
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  textures.push_back(Made{rendererId, texture});
+  textures.push_back(Made{rendererId, texture, mirror});
   return texture;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -19,6 +20,8 @@ class Input;
 // Base of every component. The engine calls, in the scene file's order:
 //   Wake            when the component is created (the scene or template is being built)
 //   Start           before its first frame, once the whole scene exists (find partners here)
+//   EarlyUpdate     every frame before every Update: outside input is taken in here (device
+//                   pumps), so what it decides moves in the same frame
 //   Update          every frame while its object is shown and the component enabled
 //   AfterUpdate     every frame after every Update, contact and task step
 //   ContactBegan    when a trigger area of its object begins to touch another one
@@ -34,6 +37,7 @@ class Component {
 
   virtual void Wake() {}
   virtual void Start() {}
+  virtual void EarlyUpdate() {}
   virtual void Update() {}
   virtual void AfterUpdate() {}
   virtual void ContactBegan(GameObject& /*other*/) {}
@@ -90,6 +94,7 @@ class Component {
   friend class Engine;
   friend class SceneLoader;
   GameObject* object_ = nullptr;
+  std::uint64_t addOrder_ = 0;  // order of adding within the scene: the second key of scene order
   std::shared_ptr<ObjectLife> life_;
   std::string typeName_;
   bool woken_ = false;

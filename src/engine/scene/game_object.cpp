@@ -115,6 +115,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c, std::string typeName
   c->typeName_ = std::move(typeName);
   Component& ref = *c;
   components_.push_back(std::move(c));
+  scene_->Keep(ref);
   scene_->QueueWake(ref);
   return ref;
 }

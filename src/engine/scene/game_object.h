@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +110,7 @@ class GameObject {
   Component& Attach(std::unique_ptr<Component> c, std::string typeName);
 
   Scene* scene_;
+  std::uint64_t sceneOrder_ = 0;  // creation order in the scene: the first key of scene order
   std::string name_;
   bool active_ = true;
   GameObject* parent_ = nullptr;

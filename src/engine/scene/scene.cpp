@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/task_scheduler.h"
+#include "engine/physics/trigger_area.h"
+#include "engine/render/camera.h"
+#include "engine/render/drawable.h"
 #include "engine/engine.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/template.h"
@@ -17,12 +22,14 @@ Scene::~Scene() {
     o->children_.clear();
     o->parent_ = nullptr;
   }
+  kept_ = {};
   objects_.clear();
 }
 
 GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
   objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
   GameObject& o = *objects_.back();
+  o.sceneOrder_ = nextObjectOrder_++;
   if (parent) {
     o.SetParent(parent);
     if (parent->IsDestroyed()) o.life_->alive = false;
@@ -72,6 +79,47 @@ GameObject& Scene::Instantiate(const Template& tmpl, Vec3 position, float rotati
   return SceneLoader::Instantiate(*this, tmpl, position, rotation, parent);
 }
 
+namespace {
+template <typename T, typename Before>
+void KeepIn(std::vector<T*>& list, Component& c, Before before) {
+  T* item = dynamic_cast<T*>(&c);
+  if (!item) return;
+  // Mostly appended: a new component mostly belongs to the newest object.
+  auto at = list.end();
+  if (!list.empty() && before(&c, list.back()))
+    at = std::upper_bound(list.begin(), list.end(), &c, [&](const Component* x, const T* y) { return before(x, y); });
+  list.insert(at, item);
+}
+
+template <typename T>
+void ForgetIn(std::vector<T*>& list) {
+  std::erase_if(list, [](const T* c) { return c->IsDestroyed(); });
+}
+}  // namespace
+
+bool Scene::InSceneOrder(const Component* a, const Component* b) {
+  const std::uint64_t oa = a->object_->sceneOrder_, ob = b->object_->sceneOrder_;
+  return oa != ob ? oa < ob : a->addOrder_ < b->addOrder_;
+}
+
+void Scene::Keep(Component& c) {
+  static std::uint64_t added = 0;
+  c.addOrder_ = added++;
+  KeepIn(kept_.drawables, c, InSceneOrder);
+  KeepIn(kept_.cameras, c, InSceneOrder);
+  KeepIn(kept_.triggerAreas, c, InSceneOrder);
+  KeepIn(kept_.audioSources, c, InSceneOrder);
+  KeepIn(kept_.audioListeners, c, InSceneOrder);
+}
+
+void Scene::ForgetDestroyed() {
+  ForgetIn(kept_.drawables);
+  ForgetIn(kept_.cameras);
+  ForgetIn(kept_.triggerAreas);
+  ForgetIn(kept_.audioSources);
+  ForgetIn(kept_.audioListeners);
+}
+
 void Scene::QueueWake(Component& c) {
   if (building_ > 0) {
     pendingWake_.push_back(MakeRef(&c));
@@ -104,6 +152,11 @@ void Scene::Sweep() {
         engine_->tasks().StopAll(*c);
         engine_->Guard(*c, "Destroyed", [&] { c->Destroyed(); });
       }
+  }
+  ForgetDestroyed();
+  for (auto& o : objects_) {
+    if (o->IsDestroyed()) continue;
+    auto& comps = o->components_;
     comps.erase(std::remove_if(comps.begin(), comps.end(), [](auto& c) { return c->IsDestroyed(); }), comps.end());
   }
   // Destroyed objects: tell their components, unlink, free.
@@ -114,6 +167,7 @@ void Scene::Sweep() {
       engine_->Guard(*c, "Destroyed", [&] { c->Destroyed(); });
     }
   }
+  ForgetDestroyed();
   for (auto& o : objects_) {
     if (!o->IsDestroyed()) continue;
     if (o->parent_ && !o->parent_->IsDestroyed()) {

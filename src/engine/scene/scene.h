@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,8 +10,25 @@
 
 namespace engine {
 
+class AudioListener;
+class AudioSource;
+class Camera;
+class Drawable;
 class Engine;
 class Template;
+class TriggerArea;
+
+// Components the frame walks every frame, each kind in scene order (objects in creation
+// order, then their components in the order they were added). Kept up to date as
+// components are added and swept, so no frame looks at every component to find them.
+// Destroyed ones stay until the sweep: walkers skip them as they skip destroyed objects.
+struct KeptComponents {
+  std::vector<Drawable*> drawables;
+  std::vector<Camera*> cameras;
+  std::vector<TriggerArea*> triggerAreas;
+  std::vector<AudioSource*> audioSources;
+  std::vector<AudioListener*> audioListeners;
+};
 
 // The objects of the running scene, in creation order (for a scene file: the file's
 // order, parents before children). Destroyed objects are marked at once, skipped by
@@ -60,6 +78,7 @@ class Scene {
   GameObject* Find(std::string_view pathOrName) const;
 
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  const KeptComponents& kept() const { return kept_; }
 
   // While building (a scene file or template), Wake is held back until the whole
   // copy exists; otherwise a component added at run time wakes at once.
@@ -71,6 +90,9 @@ class Scene {
   friend class GameObject;
   friend class SceneLoader;
   void QueueWake(Component& c);
+  void Keep(Component& c);
+  static bool InSceneOrder(const Component* a, const Component* b);
+  void ForgetDestroyed();
   void Sweep();
   void Clear(bool keepPersistent);
 
@@ -79,6 +101,8 @@ class Scene {
   std::string path_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Ref<Component>> pendingWake_;
+  KeptComponents kept_;
+  std::uint64_t nextObjectOrder_ = 0;
   int building_ = 0;
   bool needsSweep_ = false;
 };

@@ -222,7 +222,7 @@ TEST(SdlPlatformAudio, DrawingLeavesTheSceneAudioAlone) {
 
   // Switched off and on again between two syncs: the play goes on.
   source.enabled = false;
-  e.platform().Render(e.scene());
+  e.platform().Render(e.scene(), false);
   source.enabled = true;
   EXPECT_TRUE(source.IsPlaying());
   engine::SetLogToStderr(true);

@@ -62,7 +62,7 @@ void BluetoothAdapter::Start() {
   uuidMap.clear();
 }
 
-void BluetoothAdapter::AfterUpdate() {
+void BluetoothAdapter::EarlyUpdate() {
   Backend().Pump();
   ReportRefusedCount();
 }

@@ -155,9 +155,10 @@ class BluetoothAdapter : public engine::Component {
  protected:
   // The start-up: NotInitialized, no error, an empty uuid map. A derived Start calls it first.
   void Start() override;
-  // Lets the back end deliver its callbacks (and a virtual device step) once per frame.
-  // A derived AfterUpdate calls it.
-  void AfterUpdate() override;
+  // Lets the back end deliver its callbacks (and a virtual device step) once per frame,
+  // before the frame's updates: a jump decided on a sample moves in that frame.
+  // A derived EarlyUpdate calls it.
+  void EarlyUpdate() override;
 
  private:
   friend class LinkSession;
