@@ -36,6 +36,8 @@ void ParticleEffect::VisitSettings(SettingsVisitor& v) {
 
 void ParticleEffect::Wake() {
   rng_ = static_cast<std::uint32_t>(seed);
+  // Room for every particle at once, so emitting never allocates in a frame.
+  particles_.reserve(static_cast<std::size_t>(std::clamp(maxParticles, 0, 4096)));
   if (playOnAwake) Play();
 }
 

@@ -39,18 +39,19 @@ struct Sprite::Impl {
   // pixels, for a size that the sprite has been drawn at on several frames running
   // (scenery keeps its size for life; an animated part changes it every frame and
   // keeps being scaled per copy). Null while the size is not yet steady.
-  SDL_Texture* ScaledTexture(SDL_Renderer* renderer, std::uint64_t rendererId, int w, int h, long frame);
+  SDL_Texture* ScaledTexture(SDL_Renderer* renderer, std::uint64_t rendererId, int w, int h, long frame,
+                             int mirror = 0);
 
   struct Scaled {
     std::uint64_t renderer;
-    int w, h;
+    int w, h, mirror;
     SDL_Texture* texture;
     long lastUsed;
   };
   std::vector<Scaled> scaled;
   // Sizes seen lately, in a fixed table so that watching them allocates nothing.
   struct SeenSize {
-    int w = 0, h = 0;
+    int w = 0, h = 0, mirror = 0;
     long lastFrame = -2;
     int frames = 0;
   };

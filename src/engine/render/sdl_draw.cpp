@@ -181,7 +181,8 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
   }
   // An upright mirrored sprite is copied from a mirrored texture made once: SDL's turned
   // copy, which mirroring would need, makes and frees a surface on every call.
-  int mirror = (q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0);
+  const int mirroring = (q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0);
+  int mirror = mirroring;
   PixelRect source = q.source;
   if (mirror && q.rotation == 0 && q.sprite && !q.text) {
     if (SDL_Texture* mirrored = q.sprite->impl().Texture(renderer_, rendererId_, smooth_, mirror)) {
@@ -228,12 +229,13 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
     return;
   }
   if (q.rotation == 0 && !mirror) {
-    if (!smooth_ && !src && q.sprite && !q.text && !q.flipX && !q.flipY) {
+    if (!smooth_ && !src && q.sprite && !q.text) {
       // The software renderer scales and blends pixel by pixel on every copy, several
       // times slower than a plain copy: a sprite that keeps its size is scaled once.
       const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
       if ((pw != q.sprite->width() || ph != q.sprite->height()))
-        if (SDL_Texture* scaled = q.sprite->impl().ScaledTexture(renderer_, rendererId_, pw, ph, frameNumber_)) {
+        if (SDL_Texture* scaled =
+                q.sprite->impl().ScaledTexture(renderer_, rendererId_, pw, ph, frameNumber_, mirroring)) {
           SDL_SetTextureColorMod(scaled, col.r, col.g, col.b);
           SDL_SetTextureAlphaMod(scaled, col.a);
           const SDL_FRect at{std::round(dst.x), std::round(dst.y), static_cast<float>(pw), static_cast<float>(ph)};

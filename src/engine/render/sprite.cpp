@@ -66,7 +66,7 @@ SDL_Texture* Sprite::Impl::Texture(SDL_Renderer* renderer, std::uint64_t rendere
 }
 
 SDL_Texture* Sprite::Impl::ScaledTexture(SDL_Renderer* renderer, std::uint64_t rendererId, int w, int h,
-                                         long frame) {
+                                         long frame, int mirror) {
   // A scaled copy not drawn for this many frames is given back.
   constexpr long kKeepFrames = 120;
   // Frames running at one size before it gets its own copy.
@@ -81,7 +81,7 @@ SDL_Texture* Sprite::Impl::ScaledTexture(SDL_Renderer* renderer, std::uint64_t r
       scaled.pop_back();
       continue;
     }
-    if (e.renderer == rendererId && e.w == w && e.h == h) {
+    if (e.renderer == rendererId && e.w == w && e.h == h && e.mirror == mirror) {
       e.lastUsed = frame;
       found = e.texture;
     }
@@ -92,11 +92,11 @@ SDL_Texture* Sprite::Impl::ScaledTexture(SDL_Renderer* renderer, std::uint64_t r
   SeenSize* slot = nullptr;
   SeenSize* oldest = &seen[0];
   for (SeenSize& s : seen) {
-    if (s.w == w && s.h == h) slot = &s;
+    if (s.w == w && s.h == h && s.mirror == mirror) slot = &s;
     if (s.lastFrame < oldest->lastFrame) oldest = &s;
   }
   if (!slot) {
-    *oldest = SeenSize{w, h, frame, 1};
+    *oldest = SeenSize{w, h, mirror, frame, 1};
     return nullptr;
   }
   if (slot->lastFrame == frame) return nullptr;  // another copy this frame
@@ -106,13 +106,15 @@ SDL_Texture* Sprite::Impl::ScaledTexture(SDL_Renderer* renderer, std::uint64_t r
 
   SDL_Surface* resized = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!resized) return nullptr;
+  SDL_Surface* source = mirror ? Mirrored(surface, mirror) : surface;
   SDL_Texture* texture = nullptr;
-  if (SDL_SoftStretchLinear(surface, nullptr, resized, nullptr) == 0) {
+  if (source && SDL_SoftStretchLinear(source, nullptr, resized, nullptr) == 0) {
     texture = SDL_CreateTextureFromSurface(renderer, resized);
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   }
+  if (source != surface) SDL_FreeSurface(source);
   SDL_FreeSurface(resized);
-  if (texture) scaled.push_back(Scaled{rendererId, w, h, texture, frame});
+  if (texture) scaled.push_back(Scaled{rendererId, w, h, mirror, texture, frame});
   return texture;
 }
 

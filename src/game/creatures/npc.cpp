@@ -53,6 +53,14 @@ void Npc::Update() {
 
 namespace game {
 
+void Npc::HideParts(engine::GameObject& object) {
+  // Walked in place: collecting them would allocate in every frame of the swallow's end.
+  if (object.IsDestroyed() || !object.ActiveSelf()) return;
+  for (const auto& c : object.components())
+    if (auto* part = dynamic_cast<engine::SpriteRenderer*>(c.get()); part && !part->IsDestroyed()) part->enabled = false;
+  for (engine::GameObject* child : object.children()) HideParts(*child);
+}
+
 void Npc::StepSwallow() {
   if (swallowed_ < 0 || swallowed_ >= swallowTime) return;
   swallowed_ += time().deltaTime;
@@ -69,9 +77,7 @@ void Npc::StepSwallow() {
   self.localScale = {restScale_.x * size, restScale_.y * size, restScale_.z};
   if (u >= 1) {
     // Inside: only the poof (world-space particles) stays to be seen.
-    std::vector<engine::SpriteRenderer*> parts;
-    self.GetComponentsInChildren(parts);
-    for (auto* part : parts) part->enabled = false;
+    HideParts(self);
   }
 }
 

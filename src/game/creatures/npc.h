@@ -56,7 +56,7 @@ class Npc : public engine::Component {
 
  private:
   void StepSwallow();
-
+  static void HideParts(engine::GameObject& object);
   BeEatenEvent beEatenDelegates_;
   engine::Ref<IPlayerLook> player_;
   engine::Ref<engine::GameObject> playerObject_;  // where the eaten creature is drawn to

@@ -103,9 +103,31 @@ void DeviceIndicator::Update() {
       body->color = connectingColor;
   }
   if (engine::Text* status = status_.Get()) {
-    std::string text = StatusText();
-    if (text != status->text) status->text = std::move(text);
+    // Compared field by field, which allocates nothing; the words are made on a change only.
+    ReadStatusInputs(reading_);
+    if (!statusShown_ || !(reading_ == shown_)) {
+      std::swap(shown_, reading_);
+      statusShown_ = true;
+      std::string text = StatusText();
+      if (text != status->text) status->text = std::move(text);
+    }
   }
+}
+
+void DeviceIndicator::ReadStatusInputs(StatusInputs& into) const {
+  const QuorvelAdapter* c = connection_.Get();
+  into.connection = c != nullptr;
+  into.noBackend = NoBackend();
+  into.noneReason = into.noBackend ? BleBackends::Of(engine()).noneReason() : std::string_view{};
+  into.quorvel = c ? c->quorvelState() : QuorvelState::NotInitialized;
+  into.link = c ? c->state : BluetoothState::NotInitialized;
+  into.linkUp = c && c->IsInitialized();
+  into.deviceName = c ? std::string_view(c->deviceName) : std::string_view{};
+  into.failure = c ? std::string_view(c->FailureReason()) : std::string_view{};
+  into.speed = MotorSpeed();
+  const VirtualSqueezeKey* k = squeezeKey_.Get();
+  into.squeezeKey = k && k->Device();
+  into.key = into.squeezeKey ? std::string_view(k->key) : std::string_view{};
 }
 
 }  // namespace game

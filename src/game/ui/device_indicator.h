@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "game/device/link/bluetooth_adapter.h"
+#include "game/device/quorvel/quorvel_adapter.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 
@@ -36,7 +38,20 @@ class DeviceIndicator : public engine::Component {
   std::string StatusText() const;
 
  private:
+  // What the status text is made from; the text is made again only when one of them changes.
+  struct StatusInputs {
+    bool connection = false, noBackend = false, linkUp = false, squeezeKey = false;
+    QuorvelState quorvel = QuorvelState::NotInitialized;
+    BluetoothState link = BluetoothState::NotInitialized;
+    int speed = 0;
+    std::string noneReason, deviceName, failure, key;
+    bool operator==(const StatusInputs&) const = default;
+  };
+  void ReadStatusInputs(StatusInputs& into) const;
+
   engine::Ref<QuorvelAdapter> connection_;
+  StatusInputs shown_, reading_;
+  bool statusShown_ = false;
   engine::Ref<VirtualSqueezeKey> squeezeKey_;
   engine::Ref<engine::SpriteRenderer> body_;
   engine::Ref<engine::Text> status_;
