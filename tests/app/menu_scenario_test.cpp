@@ -134,10 +134,13 @@ TEST(MenuScenario, BadInterfaceStepsAreRefusedBeforeTheRun) {
 namespace {
 
 TEST(MenuScenario, TheProfileRunsWithSettingChangesOfTheGamesObjects) {
-  // The profile's empty scene has none of the objects that --set names.
+  // The run carries a --set of the game's menu; the profile's floor draws the game's own
+  // pictures again, so no other scene has to take the change.
   testing_support::HeadlessRun run("profile-set");
   ASSERT_EQ(run.Run({"--frames", "10", "--device", "none", "--profile"}), 0) << run.Stderr();
-  EXPECT_NE(run.Stdout().find("frame time median"), std::string::npos) << run.Stdout();
+  for (const char* line : {"frame time median: game ", "the same pictures without the game", "frame time p99:",
+                           "frame time max:", "(10 frames each)"})
+    EXPECT_NE(run.Stdout().find(line), std::string::npos) << line << "\n" << run.Stdout();
 }
 
 }  // namespace
