@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "engine/core/error.h"
 #include "engine/render/sdl_assets.h"
@@ -35,7 +34,17 @@ std::shared_ptr<Font> Font::Load(AssetCache& cache, const std::string& path) {
   if (!in) throw InvalidOperationError("Cannot load font: " + path + " (" + MissingFileReason(full) + ")");
   if (TTF_Init() != 0) throw InvalidOperationError("Cannot load font: " + path + " (" + TTF_GetError() + ")");
   auto impl = std::make_unique<Impl>();  // from here on its destructor balances TTF_Init
-  impl->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Read in one call: a font is most of a megabyte.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  // Far beyond any font the game ships; SDL_ttf takes the size as an int.
+  if (size <= 0 || size > (std::streamoff{1} << 28))
+    throw InvalidOperationError("Cannot load font: " + path + " (" + (size <= 0 ? "empty or unreadable" : "too large") +
+                                ")");
+  impl->bytes.resize(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(impl->bytes.data()), size))
+    throw InvalidOperationError("Cannot load font: " + path + " (cannot read file)");
   if (!impl->Face(16)) throw InvalidOperationError("Cannot load font: " + path + " (" + TTF_GetError() + ")");
   return std::shared_ptr<Font>(new Font(path, std::move(impl)));
 }
