@@ -114,11 +114,13 @@ int SdlAudio::Play(const std::shared_ptr<void>& sound, float volume, bool loop) 
   auto clip = std::static_pointer_cast<Sound>(sound);
   if (clip->bytes.empty()) return -1;
   Locked lock(device_);
-  auto free = std::find_if(channels_.begin(), channels_.end(), [](const Channel& c) { return !c.sound; });
+  // A channel is free when empty or when its clip has played to its end.
+  auto isFree = [](const Channel& c) { return !c.sound || (!c.loop && c.at >= c.sound->bytes.size()); };
+  auto free = std::find_if(channels_.begin(), channels_.end(), isFree);
   if (free == channels_.end()) {
     // Every channel is busy: make room rather than drop the sound.
     channels_.resize(channels_.size() * 2);
-    free = std::find_if(channels_.begin(), channels_.end(), [](const Channel& c) { return !c.sound; });
+    free = std::find_if(channels_.begin(), channels_.end(), isFree);
   }
   // Ids only grow, so a stale one never names a later sound on the same channel.
   nextPlay_ = nextPlay_ == std::numeric_limits<int>::max() ? 0 : nextPlay_ + 1;
@@ -184,8 +186,8 @@ void SdlAudio::MixInto(std::uint8_t* stream, int length) {
       c.at += static_cast<std::size_t>(n);
       if (c.at >= bytes.size() && c.loop) c.at = 0;
     }
-    // A clip at its end stays on its channel (IsPlaying says no) until the game stops it;
-    // the source's sync does so within a frame.
+    // A clip at its end keeps its channel (IsPlaying says no) until it is stopped or the
+    // channel is taken by another play.
   }
 }
 

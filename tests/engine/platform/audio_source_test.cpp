@@ -1,5 +1,5 @@
 // Audio sources and the listener: on a recording device, silent (headless), and on
-// SDL_mixer writing to a file.
+// SDL's audio writing to a file.
 #include "engine/audio/audio_source.h"
 
 #include <SDL2/SDL.h>
@@ -238,7 +238,7 @@ TEST_F(SilentAudioTest, ASourceSwitchedOffStops) {
   EXPECT_TRUE(music.IsPlaying());
 }
 
-// SDL_mixer for real, mixing into a file as fast as it can.
+// SDL's audio for real, mixing into a file as fast as it can.
 TEST(SdlAudioTest, SoundsReachTheDeviceAndStaleIdsStopNothing) {
   std::string pattern = (fs::temp_directory_path() / "chomp-audio-XXXXXX").string();
   const fs::path dir = mkdtemp(pattern.data());
