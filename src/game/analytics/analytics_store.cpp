@@ -433,12 +433,11 @@ HistoryExcerpt AnalyticsStore::ReadRecent(int limit) {
   if (rc == SQLITE_ROW) {
     out.finishedRuns = ColumnInt(stmt, 0);
     out.bestScore = ColumnInt(stmt, 1);
+  } else {
+    fail();
   }
   sqlite3_finalize(stmt);
-  if (rc != SQLITE_ROW) {
-    fail();
-    return out;
-  }
+  if (!out.error.empty()) return out;
   const std::string sql = SelectSessions() + " WHERE ended_at_ms IS NOT NULL ORDER BY id DESC LIMIT ?1";
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
     fail();
@@ -446,8 +445,8 @@ HistoryExcerpt AnalyticsStore::ReadRecent(int limit) {
   }
   sqlite3_bind_int(stmt, 1, std::clamp(limit, 0, kMostRunsRead));
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) ReadSession(stmt, out.runs.emplace_back());
-  sqlite3_finalize(stmt);
   if (rc != SQLITE_DONE) fail();
+  sqlite3_finalize(stmt);
   return out;
 }
 
