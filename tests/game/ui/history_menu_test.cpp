@@ -102,9 +102,13 @@ TEST_F(HistoryPage, WithoutAKeptHistoryOrWithoutRunsTheMessageStandsAloneAndTheK
   f.Step();
   EXPECT_TRUE(f.Shown("Menu/Main"));
 
+  // From the main page by keys alone: Left from Quit selects History, Enter opens it.
   game::InstallHistory(*f.eng, store);
-  f.menu().SwitchToHistoryMenu();
+  f.eng->ui().SetSelected(&f.Get<engine::Selectable>("Menu/Main/Box/QuitButton"));
+  f.Press(engine::Key::Left);
+  f.Press(engine::Key::Return);
   f.Step();
+  EXPECT_TRUE(f.Shown("Menu/History"));
   EXPECT_EQ(Text("Message"), game::HistoryView::kEmpty);
   EXPECT_FALSE(f.Shown(std::string(kBox) + "Content"));
   // The arrows find the page's one control, and Enter presses it.
