@@ -132,16 +132,31 @@ void ForEachRunning(Scene& scene, F&& step) {
     }
   }
 }
+// The same for the components of a kept list, in its (scene) order.
+template <typename F>
+void ForEachRunningIn(const std::vector<Component*>& list, F&& step) {
+  const std::size_t n = list.size();
+  for (std::size_t i = 0; i < n && i < list.size(); ++i) {
+    Component& c = *list[i];
+    if (c.IsDestroyed() || !c.enabled || !c.Started()) continue;
+    const GameObject& o = c.gameObject();
+    if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
+    step(c);
+  }
+}
 }  // namespace
 
 void Engine::StartPending() {
-  auto& objects = scene_->objects();
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    GameObject& o = *objects[i];
+  // The components not started yet, in scene order; one that a Start adds to the newest
+  // object is started in the same pass, as a walk of the whole scene would.
+  auto& unstarted = scene_->kept_.unstarted;
+  if (unstarted.empty()) return;
+  for (std::size_t i = 0; i < unstarted.size(); ++i) {
+    Component& c = *unstarted[i];
+    if (c.IsDestroyed() || !c.enabled || c.started_ || !c.woken_) continue;
+    const GameObject& o = c.gameObject();
     if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
-    for (std::size_t k = 0; k < o.components().size(); ++k) {
-      Component& c = *o.components()[k];
-      if (c.IsDestroyed() || !c.enabled || c.started_ || !c.woken_) continue;
+    {
       c.started_ = true;
       // A component whose start fails (a missing partner, bad settings) takes no further
       // steps: running it half set up would fail every frame or crash.
@@ -151,6 +166,7 @@ void Engine::StartPending() {
       }
     }
   }
+  std::erase_if(unstarted, [](const Component* c) { return c->started_; });
 }
 
 bool Engine::Frame(double realFrameLength) {
@@ -174,7 +190,7 @@ bool Engine::Frame(double realFrameLength) {
   time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
 
   StartPending();
-  ForEachRunning(*scene_, [&](Component& c) { Guard(c, "EarlyUpdate", [&] { c.EarlyUpdate(); }); });
+  ForEachRunningIn(scene_->kept().earlyUpdaters, [&](Component& c) { Guard(c, "EarlyUpdate", [&] { c.EarlyUpdate(); }); });
   // The interface takes its keys and presses before any component reads input.
   ui_->Step();
   ForEachRunning(*scene_, [&](Component& c) { Guard(c, "Update", [&] { c.Update(); }); });

@@ -20,8 +20,9 @@ class Input;
 // Base of every component. The engine calls, in the scene file's order:
 //   Wake            when the component is created (the scene or template is being built)
 //   Start           before its first frame, once the whole scene exists (find partners here)
-//   EarlyUpdate     every frame before every Update: outside input is taken in here (device
-//                   pumps), so what it decides moves in the same frame
+//   EarlyUpdate     every frame before every Update, for components that TakeEarlyUpdates:
+//                   outside input is taken in here (device pumps), so what it decides moves
+//                   in the same frame
 //   Update          every frame while its object is shown and the component enabled
 //   AfterUpdate     every frame after every Update, contact and task step
 //   ContactBegan    when a trigger area of its object begins to touch another one
@@ -82,11 +83,19 @@ class Component {
   // This component's name in messages: its registered type, or its C++ type.
   std::string DisplayName() const;
 
+  // True for a component that takes EarlyUpdate calls.
+  bool TakesEarlyUpdates() const { return earlyUpdates_; }
+
   template <typename T>
   Ref<T> RefTo(T* self) const {
     return Ref<T>(self, life_);
   }
   const std::shared_ptr<ObjectLife>& life() const { return life_; }
+
+ protected:
+  // Called in the constructor of a component that wants EarlyUpdate: the frame then walks
+  // a list of those few instead of calling every component.
+  void TakeEarlyUpdates() { earlyUpdates_ = true; }
 
  private:
   friend class GameObject;
@@ -97,6 +106,7 @@ class Component {
   std::uint64_t addOrder_ = 0;  // order of adding within the scene: the second key of scene order
   std::shared_ptr<ObjectLife> life_;
   std::string typeName_;
+  bool earlyUpdates_ = false;
   bool woken_ = false;
   bool started_ = false;
   bool startFailed_ = false;

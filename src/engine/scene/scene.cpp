@@ -110,6 +110,8 @@ void Scene::Keep(Component& c) {
   KeepIn(kept_.triggerAreas, c, InSceneOrder);
   KeepIn(kept_.audioSources, c, InSceneOrder);
   KeepIn(kept_.audioListeners, c, InSceneOrder);
+  KeepIn(kept_.unstarted, c, InSceneOrder);
+  if (c.TakesEarlyUpdates()) KeepIn(kept_.earlyUpdaters, c, InSceneOrder);
 }
 
 void Scene::ForgetDestroyed() {
@@ -118,6 +120,8 @@ void Scene::ForgetDestroyed() {
   ForgetIn(kept_.triggerAreas);
   ForgetIn(kept_.audioSources);
   ForgetIn(kept_.audioListeners);
+  ForgetIn(kept_.earlyUpdaters);
+  ForgetIn(kept_.unstarted);
 }
 
 void Scene::QueueWake(Component& c) {

@@ -28,6 +28,8 @@ struct KeptComponents {
   std::vector<TriggerArea*> triggerAreas;
   std::vector<AudioSource*> audioSources;
   std::vector<AudioListener*> audioListeners;
+  std::vector<Component*> earlyUpdaters;  // those that take EarlyUpdate
+  std::vector<Component*> unstarted;      // not started yet (hidden, switched off, or new)
 };
 
 // The objects of the running scene, in creation order (for a scene file: the file's

@@ -70,14 +70,18 @@ TEST_F(FrameWork, TheEarlyPassRunsBeforeEveryUpdate) {
   struct Step : engine::Component {
     std::vector<std::string>* calls;
     std::string tag;
-    Step(std::vector<std::string>* c, std::string t) : calls(c), tag(std::move(t)) {}
+    Step(std::vector<std::string>* c, std::string t, bool early) : calls(c), tag(std::move(t)) {
+      if (early) TakeEarlyUpdates();
+    }
     void EarlyUpdate() override { calls->push_back(tag + ".Early"); }
     void Update() override { calls->push_back(tag + ".Update"); }
   };
-  eng->scene().CreateObject("first").AddComponent<Step>(&calls, "first");
-  eng->scene().CreateObject("pump").AddComponent<Step>(&calls, "pump");
+  eng->scene().CreateObject("first").AddComponent<Step>(&calls, "first", true);
+  eng->scene().CreateObject("plain").AddComponent<Step>(&calls, "plain", false);
+  eng->scene().CreateObject("pump").AddComponent<Step>(&calls, "pump", true);
   eng->Frame(0);
-  EXPECT_THAT(calls, ::testing::ElementsAre("first.Early", "pump.Early", "first.Update", "pump.Update"));
+  EXPECT_THAT(calls, ::testing::ElementsAre("first.Early", "pump.Early", "first.Update", "plain.Update", "pump.Update"))
+      << "only those that take early updates get them, in scene order, before every update";
 }
 
 TEST_F(FrameWork, OnlyTheFramesAskedForAreDrawnWhenNotEveryFrameIs) {

@@ -44,7 +44,10 @@ const char* ToString(BluetoothState state) {
   return i < names.size() ? names[i] : "Unknown";
 }
 
-BluetoothAdapter::BluetoothAdapter() : idle_(std::make_shared<LinkSession>(*this, 0)) { idle_->End(); }
+BluetoothAdapter::BluetoothAdapter() : idle_(std::make_shared<LinkSession>(*this, 0)) {
+  idle_->End();
+  TakeEarlyUpdates();
+}
 BluetoothAdapter::~BluetoothAdapter() {
   if (attempt_) attempt_->End();
 }
