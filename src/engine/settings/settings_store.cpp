@@ -156,19 +156,11 @@ bool SettingsStore::Save() {
     Log("Settings: not saved: " + path_ + " could not be read (" + unreadable_ + "), so it is left as it is");
     return false;
   }
-  nlohmann::json root = nlohmann::json::object();
-  for (const auto& [key, v] : values_) {
-    if (v.isFloat) {
-      // JSON has no NaN or infinity; such a value is left out rather than making the file unreadable.
-      if (!std::isfinite(v.f)) continue;
-      root[key] = ShortestDouble(v.f);
-    } else {
-      root[key] = v.i;
-    }
-  }
-  const std::string text = root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-
+  const std::string text = Serialized();
   const fs::path target = FollowLinks(path_);
+  // The menus store what they show at start; saving the values the file already holds
+  // would cost a durable write (two syncs) each time.
+  if (Unchanged(target, text)) return true;
   std::error_code ec;
   if (target.has_parent_path() && !fs::is_directory(target.parent_path(), ec)) {
     fs::create_directories(target.parent_path(), ec);
@@ -197,6 +189,7 @@ bool SettingsStore::Save() {
     return false;
   }
   SyncFolder(target.parent_path());
+  Remember(target, text);
   return true;
 }
 
@@ -204,6 +197,41 @@ void SettingsStore::Load() {
   const fs::path file = FollowLinks(path_);
   RemoveStaleTemporaries(file);
   Read(file.string());
+  if (unreadable_.empty() && !values_.empty()) Remember(file, Serialized());
+}
+
+std::string SettingsStore::Serialized() const {
+  nlohmann::json root = nlohmann::json::object();
+  for (const auto& [key, v] : values_) {
+    if (v.isFloat) {
+      // JSON has no NaN or infinity; such a value is left out rather than making the file unreadable.
+      if (!std::isfinite(v.f)) continue;
+      root[key] = ShortestDouble(v.f);
+    } else {
+      root[key] = v.i;
+    }
+  }
+  return root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool SettingsStore::Unchanged(const fs::path& file, const std::string& text) const {
+  if (!written_ || written_->text != text) return false;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size != written_->size) return false;
+  const fs::file_time_type time = fs::last_write_time(file, ec);
+  return !ec && time == written_->time;
+}
+
+void SettingsStore::Remember(const fs::path& file, std::string text) {
+  std::error_code ec, ec2;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  const fs::file_time_type time = fs::last_write_time(file, ec2);
+  if (ec || ec2) {
+    written_.reset();
+    return;
+  }
+  written_ = Written{std::move(text), size, time};
 }
 
 void SettingsStore::Read(const std::string& file) {

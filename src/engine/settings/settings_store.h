@@ -2,6 +2,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -55,6 +58,17 @@ class SettingsStore {
   void Load();
   void Read(const std::string& file);
   void SetAside(const std::string& file, const std::string& reason);
+  std::string Serialized() const;
+  // What the file holds as far as this store knows (the text of its values, and the file's
+  // size and time then): a save of the same values to an untouched file writes nothing.
+  struct Written {
+    std::string text;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time{};
+  };
+  bool Unchanged(const std::filesystem::path& file, const std::string& text) const;
+  void Remember(const std::filesystem::path& file, std::string text);
+  std::optional<Written> written_;
 
   std::string path_;
   // Why the file could not be read, when it may not be; Save then leaves it alone.

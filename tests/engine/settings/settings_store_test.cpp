@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <functional>
 
 #include <filesystem>
@@ -132,6 +133,40 @@ TEST_F(SettingsStoreTest, ValuesSurviveSaveAndReload) {
   // An int reads as a float too.
   EXPECT_EQ(store.GetFloat("launched", 0.5f), 1.0f);
   EXPECT_NE(ReadFile(path_).find("\"soundVolume\": 0.8"), std::string::npos) << ReadFile(path_);
+  EXPECT_TRUE(log_.empty());
+}
+
+// The menus store what they show at every start: the same values saved again to a file
+// nobody touched write nothing; a changed value, or a file changed or removed meanwhile, is written.
+TEST_F(SettingsStoreTest, SavingTheValuesTheFileHoldsWritesNothing) {
+  {
+    SettingsStore store(path_);
+    store.SetFloat("soundVolume", 0.5f);
+    ASSERT_TRUE(store.Save());
+  }
+  const auto stamp = [&] { return fs::last_write_time(path_); };
+  // Older than any write to come, so a write shows even on a coarse clock.
+  fs::last_write_time(path_, stamp() - std::chrono::hours(1));
+  const auto before = stamp();
+  SettingsStore store(path_);
+  store.SetFloat("soundVolume", 0.5f);
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(stamp(), before) << "the same value, read from the file";
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(stamp(), before);
+
+  store.SetFloat("soundVolume", 0.25f);
+  ASSERT_TRUE(store.Save());
+  EXPECT_NE(stamp(), before);
+  EXPECT_EQ(SettingsStore(path_).GetFloat("soundVolume"), 0.25f);
+
+  // Someone else wrote the file: the store's values go back in.
+  std::ofstream(path_) << "{\"soundVolume\": 0.9}\n";
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(SettingsStore(path_).GetFloat("soundVolume"), 0.25f);
+  fs::remove(path_);
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(SettingsStore(path_).GetFloat("soundVolume"), 0.25f);
   EXPECT_TRUE(log_.empty());
 }
 
