@@ -7,6 +7,8 @@
 #include "game/ui/main_menu.h"
 #include "game/ui/menu.h"
 #include "game/ui/quorvel_menu.h"
+#include "game/ui/tutorial_guide.h"
+#include "game/ui/tutorial_text.h"
 
 namespace game {
 
@@ -18,6 +20,8 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<AudioController>("AudioController");
   registry.Register<QuorvelMenu>("QuorvelMenu");
   registry.Register<ForcePlot>("ForcePlot");
+  registry.Register<TutorialText>("TutorialText");
+  registry.Register<TutorialGuide>("TutorialGuide");
 
   registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
   registry.RegisterAction("Menu", "ShowMenu", &Menu::ShowMenu);
@@ -39,6 +43,8 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("QuorvelMenu", "SetClenchedValue", &QuorvelMenu::SetClenchedValue);
   registry.RegisterAction("QuorvelMenu", "GoBack", &QuorvelMenu::GoBack);
   registry.RegisterAction("QuorvelMenu", "StartGuidedCalibration", &QuorvelMenu::StartGuidedCalibration);
+  registry.RegisterAction("TutorialText", "SetText", &TutorialText::SetText);
+  registry.RegisterAction("TutorialText", "StartFadeOut", &TutorialText::StartFadeOut);
 }
 
 }  // namespace game
