@@ -24,6 +24,11 @@ void ReplaceTrait(std::string& message, const std::string& trait) {
 
 }  // namespace
 
+std::span<const char* const> EnumNames(TutorialGuide::Step) {
+  static constexpr const char* names[] = {"Waiting", "Jump", "AirJump", "Eat", "Eaten", "Avoid", "Done", "Over"};
+  return names;
+}
+
 void TutorialGuide::VisitSettings(engine::SettingsVisitor& v) {
   v("tutorialText", tutorialText);
   v("creaturesToEat", creaturesToEat);
@@ -67,6 +72,8 @@ bool TutorialGuide::DeviceConnected() const {
 void TutorialGuide::Show(const std::string& message) {
   deviceWording_ = DeviceConnected();
   tutorialText->SetText(message, 0, true);
+  if (engine().Tracing())
+    engine().Trace("tutorial", {{"step", EnumNames(step_)[static_cast<std::size_t>(step_)]}, {"message", message}});
 }
 
 std::string TutorialGuide::Shared() const {

@@ -97,4 +97,6 @@ class TutorialGuide : public engine::Component {
   bool reported_ = false;
 };
 
+std::span<const char* const> EnumNames(TutorialGuide::Step);
+
 }  // namespace game
