@@ -9,6 +9,9 @@
 #include "game/device/quorvel/quorvel_controller.h"
 #include "game/ui/tutorial_text.h"
 
+#include <nlohmann/json.hpp>
+#include <optional>
+
 namespace game {
 
 namespace {
@@ -20,6 +23,37 @@ void ReplaceTrait(std::string& message, const std::string& trait) {
   const std::string key = "{trait}";
   for (std::size_t at = message.find(key); at != std::string::npos; at = message.find(key, at + trait.size()))
     message.replace(at, key.size(), trait);
+}
+
+template <typename E>
+bool ReadTrait(const nlohmann::json& look, const char* key, E& out) {
+  if (!look.contains(key)) return true;  // absent: the look's default, None
+  const auto& value = look[key];
+  if (!value.is_string()) return false;
+  const auto names = EnumNames(E{});
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (value.get_ref<const std::string&>() == names[i]) {
+      out = static_cast<E>(i);
+      return true;
+    }
+  return false;
+}
+
+// The look a creature template gives its creature (its root's Npc), read without making one.
+std::optional<CombinationType> LookOf(const engine::Template& creature) {
+  const nlohmann::json& data = creature.data();
+  if (!data.is_object() || !data.contains("components") || !data["components"].is_array()) return std::nullopt;
+  for (const auto& component : data["components"]) {
+    if (!component.is_object() || component.value("type", "") != "Npc") continue;
+    CombinationType look;
+    if (!component.contains("combinationType")) return look;
+    const auto& fields = component["combinationType"];
+    if (!fields.is_object() || !ReadTrait(fields, "earType", look.earType) ||
+        !ReadTrait(fields, "wingType", look.wingType) || !ReadTrait(fields, "colorType", look.colorType))
+      return std::nullopt;
+    return look;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -103,14 +137,12 @@ bool TutorialGuide::Send(const std::vector<engine::Asset<engine::Template>>& cho
   if (!spawner_ || !look_) return false;
   for (const auto& choice : choices) {
     if (!choice) continue;
-    engine::GameObject& made = spawner_->Spawn(*choice);
-    Npc* npc = made.GetComponent<Npc>();
-    if (npc && IsEdible(look_->CurrentLook(), npc->combinationType) == edible) {
+    const std::optional<CombinationType> look = LookOf(*choice);
+    if (!look || IsEdible(look_->CurrentLook(), *look) != edible) continue;
+    if (Npc* npc = spawner_->Spawn(*choice).GetComponent<Npc>()) {
       creature_ = engine::MakeRef(npc);
       return true;
     }
-    // Not what the message would promise for this look: the next one is tried.
-    scene().Destroy(made);
   }
   return false;
 }
