@@ -147,6 +147,11 @@ bool TutorialGuide::Send(const std::vector<engine::Asset<engine::Template>>& cho
   return false;
 }
 
+bool TutorialGuide::Past() const {
+  const Npc* npc = creature_.Get();
+  return !npc || (player_ && npc->gameObject().Position().x < player_->Position().x - passedBy);
+}
+
 void TutorialGuide::EndTutorial() {
   Enter(Step::Over);
   gameState_->CompleteTutorial(false);
@@ -239,8 +244,8 @@ void TutorialGuide::Update() {
     case Step::Eat:
       if (gameState_->timesEaten() > eatenAtStart_) {
         Enter(Step::Eaten);
-      } else if (!creature_) {
-        // Jumped over, or it walked off: another one, and the message says so.
+      } else if (Past()) {
+        // Jumped over: another one, and the message says so.
         if (Send(creaturesToEat, true)) ShowEatMessage(missedMessage);
         else Enter(Step::Avoid);
       }
@@ -255,9 +260,7 @@ void TutorialGuide::Update() {
         hurtAt_ = stepTime_;
         Show(hurtMessage);
       }
-      const Npc* npc = creature_.Get();
-      const bool past = !npc || (player_ && npc->gameObject().Position().x < player_->Position().x - passedBy);
-      if (past && (hurtAt_ < 0 || stepTime_ - hurtAt_ >= kHurtShown)) Enter(Step::Done);
+      if (Past() && (hurtAt_ < 0 || stepTime_ - hurtAt_ >= kHurtShown)) Enter(Step::Done);
       break;
     }
     case Step::Done:

@@ -7,7 +7,7 @@
 //   Waiting --menu down--> Jump --a jump--> AirJump --a double jump or hover--> Eat
 //                               (no jump in the air allowed: straight to Eat)
 //   Eat --eaten--> Eaten --eatenTime--> Avoid --the creature is past--> Done
-//   Eat --the creature got away--> Eat again (a new one)
+//   Eat --the creature got past--> Eat again (a new one)
 //   any step --the tutorial ends (Tab, or the end of Done)--> Over
 //
 // A message is worded from the moment it is shown: the device is mentioned only while
@@ -74,6 +74,8 @@ class TutorialGuide : public engine::Component {
   std::string Shared() const;
   void ShowEatMessage(const std::string& message);
   void EndTutorial();
+  // The creature of the step is gone, or has walked `passedBy` beyond the player.
+  bool Past() const;
   void Report(const std::string& why);
 
   engine::Ref<GameState> gameState_;

@@ -94,6 +94,32 @@ TEST(TutorialScenario, TheMessagesFollowThePlayerThroughTheTutorial) {
   }
 }
 
+// A creature to eat that the player jumps over is followed by another, and the message
+// says it got away; one under the storm cloud jumped over costs nothing, and the last
+// message follows once it is past. Each is jumped over with a jump and a double jump
+// just before it arrives (about 7.5 s after it is sent).
+TEST(TutorialScenario, ACreatureJumpedOverIsFollowedByTheNextStep) {
+  HeadlessRun run("tutorial-over");
+  run.Script(R"({"steps": [{"frame": 60, "press": "Space"}, {"frame": 80, "press": "Space"},
+                           {"frame": 480, "press": "Space"}, {"frame": 500, "press": "Space"},
+                           {"frame": 1647, "press": "Space"}, {"frame": 1667, "press": "Space"}]})");
+  ASSERT_EQ(run.Run({"--frames", "1900", "--device", "none"}), 0) << run.Stderr();
+  EXPECT_TRUE(run.OfType("error").empty()) << run.OfType("error").front().dump();
+
+  const auto messages = Messages(run);
+  std::vector<std::string> steps;
+  for (auto& m : messages) steps.push_back(m["step"]);
+  ASSERT_EQ(steps, (std::vector<std::string>{"Jump", "AirJump", "Eat", "Eat", "Eaten", "Avoid", "Done"}));
+  EXPECT_EQ(messages[3]["message"], "It got away! This one shares your ears too:\nstay on the ground and let it reach you");
+  const auto spawns = run.OfType("spawn");
+  ASSERT_GE(spawns.size(), 3u);
+  EXPECT_EQ(spawns[1]["template"], "RoundBatGreen");
+  EXPECT_EQ(spawns[1]["frame"], messages[3]["frame"]);
+  ASSERT_EQ(run.OfType("eaten").size(), 1u);
+  EXPECT_TRUE(run.OfType("hurt").empty()) << "jumped over";
+  EXPECT_EQ(run.Find("counter", "numLives", 4).size(), 0u);
+}
+
 // Tab before the last message skips the tutorial: the guide stops, and says nothing more.
 TEST(TutorialScenario, TabEarlierSkipsTheTutorial) {
   HeadlessRun run("tutorial-skip");
