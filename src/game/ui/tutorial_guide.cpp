@@ -164,7 +164,12 @@ void TutorialGuide::Enter(Step next) {
   held_ = 0;
   switch (next) {
     case Step::Waiting:
+      break;
     case Step::Over:
+      // The run hides the text; should anything show it again (a menu that was open at
+      // the time restores what it hid), the last message goes on its own.
+      creature_ = {};
+      tutorialText->StartFadeOut();
       break;
     case Step::Jump:
       gameState_->SetJumpEnabled(true);

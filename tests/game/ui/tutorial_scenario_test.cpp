@@ -1,6 +1,10 @@
 // The guided tutorial through the headless runner, read from the trace: its messages
 // follow what the player does and promise only what the game does at that moment.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <string>
 #include <vector>
@@ -12,6 +16,19 @@ namespace {
 using testing_support::HeadlessRun;
 
 std::vector<nlohmann::json> Messages(const HeadlessRun& run) { return run.OfType("tutorial"); }
+
+// The colour of one pixel of a screenshot, red, green and blue.
+std::array<int, 3> PixelAt(const std::string& path, int x, int y) {
+  std::array<int, 3> out{-1, -1, -1};
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) return out;
+  SDL_Surface* img = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  const auto* p = static_cast<const std::uint8_t*>(img->pixels) + y * img->pitch + x * 4;
+  out = {p[0], p[1], p[2]};
+  SDL_FreeSurface(img);
+  return out;
+}
 
 long FrameOf(const std::vector<nlohmann::json>& records, std::size_t i) { return records.at(i)["frame"].get<long>(); }
 
@@ -134,6 +151,24 @@ TEST(TutorialScenario, TabEarlierSkipsTheTutorial) {
       EXPECT_EQ(s["template"], "RoundBatGreen");
     }
   }
+}
+
+// Tab while a menu is open during the tutorial: the menu, closing, shows again what it
+// hid, the tutorial's box among them; its last message then fades out rather than
+// staying over the scored run.
+TEST(TutorialScenario, TheLastMessageGoesAlsoWhenAMenuShowsTheBoxAgain) {
+  HeadlessRun run("tutorial-menu");
+  run.showMenu = true;
+  run.Script(R"({"steps": [{"frame": 3, "call": "Menu/Menu.HideMenu"}, {"frame": 100, "call": ["Menu/Menu.ShowMenu", true]},
+                           {"frame": 110, "press": "Tab"}, {"frame": 120, "call": "Menu/Menu.HideMenu"},
+                           {"frame": 90, "screenshot": "up.png"}, {"frame": 200, "screenshot": "run.png"}]})");
+  ASSERT_EQ(run.Run({"--frames", "201", "--device", "none"}), 0) << run.Stderr();
+  EXPECT_EQ(run.Find("flag", "tutorialComplete", true).at(0)["frame"], 110);
+  // The middle of the box, at the top of the frame: its dark blue while the message is up,
+  // the sky once it has gone.
+  const auto up = PixelAt(run.Path("up.png"), 640, 40), gone = PixelAt(run.Path("run.png"), 640, 40);
+  EXPECT_LT(up[2], 100) << "the box is up";
+  EXPECT_GT(gone[2], 200) << "the sky, not the box";
 }
 
 // With the virtual device connected the messages name the squeeze, and at the last one a
