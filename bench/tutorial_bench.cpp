@@ -4,6 +4,8 @@
 //   /0  the first message up: its fade-in, then shown (the guide waits for a jump)
 //   /1  the last message up, after the whole tutorial (a jump, a double jump, an eaten
 //       creature and one that cost a life); the guide waits for Tab or a held squeeze
+//   /2  as /0 with the guide and its box hidden: the same game frame without the tutorial,
+//       the floor the tutorial's cost is read against
 //
 // No window and no renderer (the null platform), no trace sink, as a played game runs.
 #include <benchmark/benchmark.h>
@@ -85,13 +87,16 @@ void BM_EmptySceneFrame(benchmark::State& s) {
 
 void BM_TutorialFrame(benchmark::State& s) {
   Game g("scenes/game.json");
-  if (!g.guide || !g.jump || !g.PlayTo(s.range(0) == 0 ? Step::Jump : Step::Done)) {
+  if (!g.guide || !g.jump || !g.PlayTo(s.range(0) == 1 ? Step::Done : Step::Jump)) {
     s.SkipWithError("the shipped tutorial did not reach its step");
     return;
   }
   // The box is hidden until its first message, so its components start in the next frame
   // (6 allocations, once: the label's font among them); that frame is start-up, not play.
   g.eng->Frame(0);
+  if (s.range(0) == 2)
+    for (const char* tutorial : {"Tutorial", "TutorialText"})
+      if (engine::GameObject* o = g.eng->scene().Find(tutorial)) o->SetActive(false);
   long frames = 0;
   gAllocations = 0;
   for (auto _ : s) {
@@ -106,6 +111,6 @@ void BM_TutorialFrame(benchmark::State& s) {
 }  // namespace
 
 BENCHMARK(BM_EmptySceneFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TutorialFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TutorialFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
