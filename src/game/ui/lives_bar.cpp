@@ -23,7 +23,8 @@ void LivesBar::Start() {
     if (const CombinationType* now = look_->HandedOnLook()) currentCombination_ = *now;
     lookSubscription_ = look_->SubscribeLookChanged(*this, [this](const CombinationType& look) { SetCombination(look); });
   } else {
-    engine().ReportError(*this, "Start", "LivesBar finds no player look in the scene: the icons keep their first look");
+    // Not an error of the row's own: whatever took the look away is reported by its owner.
+    engine::Log("LivesBar: no player look in the scene; the icons keep their first look");
   }
   ShowLives(gameState_->numLives());
   livesSubscription_ = gameState_->SubscribeLifeChanged(*this, [this](int lives) { ShowLives(lives); });
