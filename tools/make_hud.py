@@ -97,8 +97,8 @@ def life_icon(scene):
 
 
 def hud():
-    row_width = LIVES * SLOT + 16
-    slots = [{"name": f"Life{i}", "components": [rect((8 + SLOT / 2 + i * SLOT, 0), (SLOT, 80), (0, 0.5))],
+    row_width = LIVES * SLOT + 36  # room on the left for the first icon's back wing
+    slots = [{"name": f"Life{i}", "components": [rect((26 + SLOT / 2 + i * SLOT, 0), (SLOT, 80), (0, 0.5))],
               "children": [{"template": "templates/ui/life_icon.json", "name": "Icon"}]} for i in range(LIVES)]
     lives = {"name": "Lives", "components": [
         rect((20, -16), (row_width, 80), (0, 1), pivot=(0, 1)),

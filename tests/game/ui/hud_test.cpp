@@ -11,6 +11,9 @@
 #include "engine/render/text.h"
 #include "engine/ui/image.h"
 #include "game/creatures/animation_component_controller.h"
+#include "game/creatures/npc.h"
+#include "game/player/invulnerable_behavior.h"
+#include "game/player/player.h"
 #include "game/ui/game_over_panel.h"
 #include "game/ui/life_sprite_controller.h"
 #include "game/ui/lives_bar.h"
@@ -144,8 +147,13 @@ TEST(LivesBar, AColourWithoutAnIconBodyIsReportedOnceAndTheRunGoesOn) {
 
   hud.look().SetCombination({EarType::Horns, WingType::Bird, ColorType::Red});
   EXPECT_EQ(hud.Row(), std::vector<std::string>(5, kPink));
-  hud.state().LoseLife();
+  // A hit: the life goes and the invulnerability after it starts.
+  auto& stranger = hud.eng->scene().CreateObject("Stranger");
+  auto& npc = stranger.AddComponent<game::Npc>();
+  npc.combinationType = {EarType::Long, WingType::Bird, ColorType::Purple};
+  hud.Get<game::Player>("Player").CannotEatNpc(npc);
   EXPECT_EQ(hud.state().numLives(), 4);
+  EXPECT_TRUE(hud.Get<game::InvulnerableBehavior>("Player").IsInvulnerable());
   EXPECT_EQ(hud.Row()[4], kLost);
   hud.state().CompleteTutorial(false);
   EXPECT_TRUE(hud.state().tutorialComplete());
@@ -207,6 +215,13 @@ TEST(GameOverPanel, ShowsTheScoreAndKeepsTheBestAcrossLaunches) {
     hud.Step(30);
     EXPECT_EQ(hud.panel().fade(), 1.0f);
     EXPECT_FLOAT_EQ(hud.Get<engine::Image>("GameOverUi/Dim").color.a, 0.62f);
+    // The panel's button plays again at once, as the menu's does: no menu on the new run.
+    hud.Click("GameOverUi/Box/PlayAgainButton");
+    hud.Step(2);
+    EXPECT_FALSE(hud.state().gameOver());
+    EXPECT_FALSE(hud.menu().MenuShown());
+    EXPECT_FALSE(hud.Shown("GameOverUi"));
+    EXPECT_EQ(hud.panel().bestScore(), 3);
   }
   {
     Hud hud({}, settings);  // the next launch: a lower score leaves the best alone
