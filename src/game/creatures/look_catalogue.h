@@ -12,8 +12,8 @@
 
 namespace game {
 
-// The body sprite and the tint of one colour. The tint is laid on the body and the ears;
-// an entry without a sprite shows the sprite that the body layer had before.
+// The body sprite and the tint of one colour. The tint is laid on the body and the ears (and
+// the player's feet); an entry without a sprite shows the sprite that the body layer had before.
 struct LookBody {
   ColorType color = ColorType::None;
   engine::Asset<engine::Sprite> sprite;
