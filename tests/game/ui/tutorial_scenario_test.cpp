@@ -164,9 +164,9 @@ TEST(TutorialScenario, TheLastMessageGoesAlsoWhenAMenuShowsTheBoxAgain) {
                            {"frame": 90, "screenshot": "up.png"}, {"frame": 200, "screenshot": "run.png"}]})");
   ASSERT_EQ(run.Run({"--frames", "201", "--device", "none"}), 0) << run.Stderr();
   EXPECT_EQ(run.Find("flag", "tutorialComplete", true).at(0)["frame"], 110);
-  // The middle of the box, at the top of the frame: its dark blue while the message is up,
+  // The middle of the box, below the row of lives: its dark blue while the message is up,
   // the sky once it has gone.
-  const auto up = PixelAt(run.Path("up.png"), 640, 40), gone = PixelAt(run.Path("run.png"), 640, 40);
+  const auto up = PixelAt(run.Path("up.png"), 640, 150), gone = PixelAt(run.Path("run.png"), 640, 150);
   EXPECT_LT(up[2], 100) << "the box is up";
   EXPECT_GT(gone[2], 200) << "the sky, not the box";
 }
