@@ -161,13 +161,14 @@ void QuorvelAdapter::ForceDisconnect(bool quitting) {
     WriteCommand(infoServiceId, macAddressCharacteristicId, forceDisconnectHex, true);
     // Gives the device time to act on the command before the link goes away. Where nothing
     // may block, that second passes across frames, and the link goes at its end.
-    if (!engine().MayBlock() && !quitting) {
+    if (engine().MayBlock()) {
+      engine().Sleep(1.0);
+    } else if (!quitting) {
       SetQuorvelState(QuorvelState::NotInitialized);
       disconnecting_ = true;
       StartTask(DisconnectAfterCommand(AttemptId()));
       return;
     }
-    engine().Sleep(1.0);
   }
   if (disconnecting_ && !quitting) return;  // the second under way ends the link
   disconnecting_ = false;
