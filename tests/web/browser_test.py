@@ -246,6 +246,14 @@ async def run(build, origin, session_ws):
         await answer_until(lambda: any(c == COMMAND_CHARACTERISTIC and d == REALTIME_COMMAND for c, d in writes), 30,
                            "the game did not write the real-time command 01AAAABBCC10")
 
+        def jumped(lines):
+            return any(l.get("type") == "counter" and l.get("name") == "timesJumped" and l.get("value", 0) >= 1
+                       for l in lines)
+
+        before = [json.loads(l) for l in (await trace()).splitlines() if l.strip()]
+        if jumped(before):
+            raise Failure("the creature jumped before any sample came")
+
         # 4. Samples, fed by answering reads of the data characteristic: relaxed, squeezed, relaxed.
         key = f"{DATA_SERVICE}/{DATA_CHARACTERISTIC}"
         read = (f"(function () {{ var ble = Module.webBluetooth, ch = null; for (var id in ble.centrals) "
@@ -273,10 +281,7 @@ async def run(build, origin, session_ws):
         while True:
             lines = [json.loads(l) for l in (await trace()).splitlines() if l.strip()]
             if any(l.get("type") == "device" and l.get("state") == "Initialized" and l.get("source") == "connection"
-                   for l in lines) and any(l.get("type") == "jump" or
-                                           (l.get("type") == "log" and "DoJump" in l.get("line", "")) or
-                                           (l.get("type") == "counter" and l.get("name") == "timesJumped")
-                                           for l in lines):
+                   for l in lines) and jumped(lines):
                 break
             if time.monotonic() > deadline:
                 tail = "\n".join(json.dumps(l) for l in lines[-40:])
