@@ -9,6 +9,8 @@ with the game's two services. Checks, in order: a reload keeps the settings (Ind
 menu's Connect button brings up the device chooser, which the test accepts; the game connects,
 subscribes to the data characteristic and writes the real-time command; 20-byte samples make
 the creature jump; a screenshot of the canvas shows the game (saved as BUILD_DIR/browser.png).
+Then, in a Chromium without Web Bluetooth, the page says to play with Space or a tap and the
+game runs without a device.
 
 Chromium cannot push a notification from a simulated device, so the samples are fed by
 answering reads: the test makes the page read the data characteristic, answers each read with
@@ -21,9 +23,11 @@ import http.server
 import io
 import json
 import os
+import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.request
@@ -122,6 +126,7 @@ class Bidi:
 
 
 async def run(build, origin, session_ws):
+    """The whole path: settings over a reload, the chooser, the connection, the samples, the canvas."""
     async with websockets.connect(session_ws, max_size=64 << 20) as ws:
         b = Bidi(ws)
         await b.send("session.subscribe", {"events": ["bluetooth", "log.entryAdded"]})
@@ -307,6 +312,56 @@ async def run(build, origin, session_ws):
               f"jumped on samples; canvas {image.width}x{image.height}, {colours} colours, saved to {path}")
 
 
+async def run_without_bluetooth(origin, session_ws):
+    """A browser without Web Bluetooth: the page says how to play, the game runs without a device."""
+    async with websockets.connect(session_ws, max_size=64 << 20) as ws:
+        b = Bidi(ws)
+        await b.send("session.subscribe", {"events": ["log.entryAdded"]})
+        ctx = (await b.send("browsingContext.getTree", {}))["contexts"][0]["context"]
+        await b.send("browsingContext.navigate", {"context": ctx, "url": f"{origin}/index.html", "wait": "complete"})
+        deadline = time.monotonic() + 60
+        while True:
+            r = await b.send("script.evaluate", {
+                "expression": "typeof Module !== 'undefined' && typeof FS !== 'undefined' && !navigator.bluetooth"
+                              " && !document.getElementById('no-bluetooth').hidden"
+                              " && document.getElementById('no-bluetooth').textContent.includes('Space or a tap')",
+                "target": {"context": ctx}, "awaitPromise": False})
+            if r["result"].get("value") and any("This browser has no Web Bluetooth" in l for l in b.logs):
+                break
+            if time.monotonic() > deadline:
+                raise Failure("without Web Bluetooth the page did not say how to play, or the game did not start "
+                              "without a device; its log:\n" + "\n".join(b.logs[-20:]))
+            await asyncio.sleep(0.2)
+        b.reader.cancel()
+        print("browser: without Web Bluetooth the page says to play with Space or a tap, and the game runs")
+
+
+class Chromium:
+    """A chromedriver session of headless Chromium with WebDriver BiDi, in a fresh profile."""
+
+    def __init__(self, base, features):
+        self.base = base
+        self.profile = tempfile.mkdtemp(prefix="chomp-browser-")
+        args = ["--headless=new", "--no-sandbox", "--window-size=1400,1000", "--disable-gpu", "--mute-audio",
+                f"--user-data-dir={self.profile}"] + [f"--enable-features={f}" for f in features]
+        caps = {"capabilities": {"alwaysMatch": {
+            "browserName": "chrome", "webSocketUrl": True,
+            "goog:chromeOptions": {"binary": "/usr/bin/chromium", "args": args}}}}
+        request = urllib.request.Request(base + "/session", data=json.dumps(caps).encode(),
+                                         headers={"Content-Type": "application/json"})
+        reply = json.loads(urllib.request.urlopen(request, timeout=60).read())["value"]
+        self.session = reply["sessionId"]
+        self.ws = reply["capabilities"]["webSocketUrl"]
+
+    def close(self):
+        try:
+            urllib.request.urlopen(urllib.request.Request(f"{self.base}/session/{self.session}", method="DELETE"),
+                                   timeout=20).read()
+        except OSError:
+            pass
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
     if not os.path.isfile(os.path.join(build, "index.html")):
@@ -319,7 +374,7 @@ def main():
     port = free_port()
     driver = subprocess.Popen(["chromedriver", f"--port={port}"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     base = f"http://127.0.0.1:{port}"
-    session = None
+    passed = 0
     try:
         for _ in range(100):
             try:
@@ -327,30 +382,23 @@ def main():
                 break
             except OSError:
                 time.sleep(0.1)
-        caps = {"capabilities": {"alwaysMatch": {
-            "browserName": "chrome", "webSocketUrl": True,
-            "goog:chromeOptions": {"binary": "/usr/bin/chromium", "args": [
-                "--headless=new", "--no-sandbox", "--enable-features=WebBluetooth", "--window-size=1400,1000",
-                "--disable-gpu", "--mute-audio", f"--user-data-dir={os.path.join(build, 'browser-profile')}"]}}}}
-        request = urllib.request.Request(base + "/session", data=json.dumps(caps).encode(),
-                                         headers={"Content-Type": "application/json"})
-        reply = json.loads(urllib.request.urlopen(request, timeout=60).read())["value"]
-        session = reply["sessionId"]
-        asyncio.run(run(build, origin, reply["capabilities"]["webSocketUrl"]))
-        print("1 passed, 0 failed")
+        for features, case in ((["WebBluetooth"], functools.partial(run, build)), ([], run_without_bluetooth)):
+            chromium = Chromium(base, features)
+            try:
+                LOGS.clear()
+                asyncio.run(case(origin, chromium.ws))
+                passed += 1
+            finally:
+                chromium.close()
+        print(f"{passed} passed, 0 failed")
         return 0
     except Failure as e:
         print(f"browser test failed: {e}", file=sys.stderr)
         if os.environ.get("CHOMP_BROWSER_TEST_VERBOSE") and LOGS:
             print("the page's log:\n" + "\n".join(LOGS[-60:]), file=sys.stderr)
+        print(f"{passed} passed, 1 failed")
         return 1
     finally:
-        if session:
-            try:
-                urllib.request.urlopen(urllib.request.Request(f"{base}/session/{session}", method="DELETE"),
-                                       timeout=20).read()
-            except OSError:
-                pass
         driver.terminate()
         driver.wait(10)
         server.shutdown()
