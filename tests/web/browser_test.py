@@ -43,8 +43,9 @@ ADDRESS = "09:09:09:09:09:09"
 REALTIME_COMMAND = [0x01, 0xAA, 0xAA, 0xBB, 0xCC, 0x10]
 SETTINGS = "/libsdl/ChimeraChomp/ChimeraChomp/settings.json"
 TRACE = "/trace.jsonl"
-# The main page's Connect button, on the 1280x720 frame (its centre, y down).
+# The main page's Connect and Start buttons, on the 1280x720 frame (their centres, y down).
 CONNECT_AT = (540, 275)
+START_AT = (640, 195)
 
 
 def free_port():
@@ -236,16 +237,20 @@ async def run(build, origin, session_ws):
                     continue
                 await answer(m, wanted=False)
 
-        # 3. The menu's Connect button: a real click, so the page has its user gesture.
-        rect = json.loads(await evaluate("(function () { var r = document.getElementById('canvas')"
-                                         ".getBoundingClientRect(); return JSON.stringify([r.left, r.top, r.width,"
-                                         " r.height]); })()"))
-        x = round(rect[0] + rect[2] * CONNECT_AT[0] / 1280)
-        y = round(rect[1] + rect[3] * CONNECT_AT[1] / 720)
-        await b.send("input.performActions", {"context": ctx, "actions": [{
-            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
-                {"type": "pointerMove", "x": x, "y": y}, {"type": "pointerDown", "button": 0},
-                {"type": "pause", "duration": 80}, {"type": "pointerUp", "button": 0}]}]})
+        async def click(at):
+            """A real click on the frame's point `at`, so the page has its user gesture."""
+            rect = json.loads(await evaluate("(function () { var r = document.getElementById('canvas')"
+                                             ".getBoundingClientRect(); return JSON.stringify([r.left, r.top,"
+                                             " r.width, r.height]); })()"))
+            x = round(rect[0] + rect[2] * at[0] / 1280)
+            y = round(rect[1] + rect[3] * at[1] / 720)
+            await b.send("input.performActions", {"context": ctx, "actions": [{
+                "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
+                    {"type": "pointerMove", "x": x, "y": y}, {"type": "pointerDown", "button": 0},
+                    {"type": "pause", "duration": 80}, {"type": "pointerUp", "button": 0}]}]})
+
+        # 3. The menu's Connect button.
+        await click(CONNECT_AT)
 
         await answer_until(lambda: DATA_CHARACTERISTIC in subscribed, 60, "the game did not subscribe to its data")
         await answer_until(lambda: any(c == COMMAND_CHARACTERISTIC and d == REALTIME_COMMAND for c, d in writes), 30,
@@ -293,7 +298,9 @@ async def run(build, origin, session_ws):
                 raise Failure(f"no jump on the samples; the trace's end:\n{tail}")
             await asyncio.sleep(0.2)
 
-        # 5. The canvas as the player sees it.
+        # 5. The canvas as the player sees it, in play.
+        await click(START_AT)
+        await asyncio.sleep(1.5)
         node = await b.send("script.evaluate", {"expression": "document.getElementById('canvas')",
                                                 "target": {"context": ctx}, "awaitPromise": False})
         shot = await b.send("browsingContext.captureScreenshot", {
