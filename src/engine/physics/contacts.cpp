@@ -21,13 +21,17 @@ bool Contains(const std::vector<Ref<TriggerArea>>& list, const TriggerArea* area
 void Tell(Engine& engine, GameObject& object, GameObject& other) {
   if (object.IsDestroyed() || other.IsDestroyed()) return;
   // A callback may add components; call those that were there when the contact began.
-  std::vector<Ref<Component>> components;
+  // Kept from call to call (contacts are stepped once a frame, never from a callback), so
+  // a contact allocates nothing; emptied after, so it holds no component past the call.
+  static std::vector<Ref<Component>> components;
+  components.clear();
   for (auto& c : object.components()) components.push_back(MakeRef(c.get()));
   for (auto& ref : components) {
     Component* c = ref.Get();
     if (!c || !c->enabled || !c->Started() || object.IsDestroyed() || other.IsDestroyed()) continue;
     engine.Guard(*c, "ContactBegan", [&] { c->ContactBegan(other); });
   }
+  components.clear();
 }
 
 }  // namespace
