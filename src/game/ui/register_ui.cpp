@@ -4,6 +4,7 @@
 #include "game/ui/device_indicator.h"
 #include "game/ui/force_plot.h"
 #include "game/ui/instructions_menu.h"
+#include "game/ui/link_lost_message.h"
 #include "game/ui/main_menu.h"
 #include "game/ui/menu.h"
 #include "game/ui/quorvel_menu.h"
@@ -18,6 +19,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<AudioController>("AudioController");
   registry.Register<QuorvelMenu>("QuorvelMenu");
   registry.Register<ForcePlot>("ForcePlot");
+  registry.Register<LinkLostMessage>("LinkLostMessage");
 
   registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
   registry.RegisterAction("Menu", "ShowMenu", &Menu::ShowMenu);

@@ -25,6 +25,7 @@ class CentralBackend : public LinkBackend {
              std::span<const std::uint8_t> data) override;
   void Disconnect(LinkSession& link) override;
   void Abandon(LinkSession& link, BluetoothState at) override;
+  void Drop(LinkSession& link) override;
   void Release() override;
   void Pump() override { central_->Pump(); }
 
