@@ -202,8 +202,8 @@ engine::Task QuorvelAdapter::DataStreamTask() {
   const std::uint64_t attempt = AttemptId();
   co_await engine::WaitRealSeconds{1.0};
   // A pause in the meantime ended this connection: the device was told to disconnect, and
-  // a newer attempt sends its own command.
-  if (AttemptId() != attempt) co_return;
+  // a newer attempt sends its own command. A link lost meanwhile has nobody to take it.
+  if (AttemptId() != attempt || FailedToInitialize()) co_return;
   engine::Log("Setting to real-time mode");
   WriteCommand(infoServiceId, macAddressCharacteristicId, realtimeModeHex, true);
 }

@@ -398,4 +398,24 @@ TEST_P(QuorvelAdapterFlow, ASilentDeviceIsLostAfterTheSilenceWithoutBlockingTheF
   EXPECT_TRUE(f.sleeps.empty()) << "the frame blocked for " << f.TotalSlept() << " s";
 }
 
+// The link lost before the first sample: that attempt has failed; the connection does not
+// stay "Connecting" for good, and Connect tries again.
+TEST_P(QuorvelAdapterFlow, ALinkLostWhileWaitingForDataFailsTheAttempt) {
+  DeviceFixture f(GetParam());
+  f.Begin();
+  std::string error;
+  ASSERT_TRUE(f.device().Set("streams", "off", error)) << error;
+  f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::WaitingForData; }));
+  f.adapter->GiveUp("gone");  // as the platform's report would: the link fails under the connection
+  f.Step();
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Failed);
+  EXPECT_EQ(f.adapter->FailureReason(), "gone");
+  EXPECT_FALSE(f.adapter->LinkLost()) << "it never had samples: a failed attempt, not a lost link";
+  ASSERT_TRUE(f.device().Set("streams", "on", error)) << error;
+  f.Step(64 * 2);
+  f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
+}
+
 }  // namespace
