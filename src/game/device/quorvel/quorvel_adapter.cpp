@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "engine/engine.h"
 
@@ -243,19 +244,26 @@ void QuorvelAdapter::Write(const std::string& service, const std::string& charac
 
 void QuorvelAdapter::ApplicationPaused(bool paused) {
   if (paused) {
-    // Asked for before: kept up, being made, lost and being won back, or pending.
-    connectOnReturn_ = quorvelState_ != QuorvelState::NotInitialized || connectOnStart || reconnecting_;
+    // A connection that was up (or lost and being won back) is made again on the return,
+    // and retried until it is; one being made, or asked for, gets its attempt. A failed
+    // attempt stays failed: the player retries it.
+    const bool up = quorvelState_ == QuorvelState::Initialized || reconnecting_;
+    const bool asked = quorvelState_ == QuorvelState::Initializing ||
+                       quorvelState_ == QuorvelState::WaitingForData || connectOnStart;
+    returnTo_ = up ? Return::Reconnect : asked ? Return::Connect : Return::Nothing;
     reconnecting_ = false;
     ForceDisconnect();
     return;
   }
-  if (!connectOnReturn_) return;
-  connectOnReturn_ = false;
-  // At once, and retried after the backoff's waits if the device is not there yet.
+  const Return to = std::exchange(returnTo_, Return::Nothing);
+  if (to == Return::Nothing) return;
   engine::Log("Back from the background: reconnecting to the Quorvel device");
-  backoff_.Reset();
-  reconnecting_ = true;
-  reconnectAt_ = time().realTime;
+  connectOnStart = true;
+  if (to == Return::Reconnect) {
+    backoff_.Reset();
+    reconnecting_ = true;
+    reconnectAt_ = time().realTime;
+  }
 }
 
 void QuorvelAdapter::ApplicationQuit() {

@@ -15,8 +15,8 @@
 //
 // A lost connection is won back by itself: attempts follow after the waits of
 // ReconnectBackoff (1, 2, 4 ... 30 s by default), each timed from the end of the one before,
-// until one reaches Initialized. Coming back from the background reconnects at once a
-// connection that had been asked for.
+// until one reaches Initialized. Coming back from the background makes again at once a
+// connection that was up (retried the same way) or being made.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -175,8 +175,9 @@ class QuorvelAdapter : public BluetoothAdapter {
   bool linkLost_ = false;
   bool reconnecting_ = false;
   double reconnectAt_ = 0;  // real time of the next attempt while reconnecting
-  // A connection had been asked for when the application went to the background.
-  bool connectOnReturn_ = false;
+  // What the return from the background does, decided when the application left.
+  enum class Return { Nothing, Connect, Reconnect };
+  Return returnTo_ = Return::Nothing;
   LinkStateList::Subscription linkStateSubscription_;
 };
 

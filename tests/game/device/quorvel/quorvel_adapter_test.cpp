@@ -98,14 +98,25 @@ TEST_P(QuorvelAdapterFlow, PausingWhileConnectedForcesADisconnectAndResumingReco
   EXPECT_FALSE(f.adapter->LinkLost()) << "a disconnect on the way to the background is no loss";
 }
 
-TEST_P(QuorvelAdapterFlow, ResumingDoesNotConnectWhatWasNeverAskedFor) {
-  DeviceFixture f(GetParam());
-  f.Begin();
-  f.eng->SetApplicationPaused(true);
-  f.eng->SetApplicationPaused(false);
-  f.Step(200);
-  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
-  EXPECT_EQ(f.LogCount("Trying to initialize"), 0);
+// Nothing asked for, or an attempt that failed (the player retries that one): the return
+// from the background connects nothing.
+TEST_P(QuorvelAdapterFlow, ResumingConnectsNothingNeverAskedForNorAFailedAttempt) {
+  for (bool failedAttempt : {false, true}) {
+    SCOPED_TRACE(failedAttempt ? "failed attempt" : "never asked");
+    DeviceFixture f(GetParam());
+    if (failedAttempt) f.adapter->dataServiceId = "00000000-0000-0000-0000-000000000000";
+    f.Begin();
+    if (failedAttempt) {
+      f.adapter->Connect();
+      ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::Failed; }));
+    }
+    const int attempts = f.LogCount("Trying to initialize");
+    f.eng->SetApplicationPaused(true);
+    f.eng->SetApplicationPaused(false);
+    f.Step(200);
+    EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
+    EXPECT_EQ(f.LogCount("Trying to initialize"), attempts);
+  }
 }
 
 TEST_P(QuorvelAdapterFlow, AFailedAttemptIsRetriedOnlyWhenAskedAgain) {
