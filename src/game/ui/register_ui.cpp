@@ -14,6 +14,8 @@
 #include "game/ui/menu.h"
 #include "game/ui/quorvel_menu.h"
 #include "game/ui/score_text.h"
+#include "game/ui/tutorial_guide.h"
+#include "game/ui/tutorial_text.h"
 
 namespace game {
 
@@ -30,6 +32,8 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<ScoreText>("ScoreText");
   registry.Register<GameOverPanel>("GameOverPanel");
   registry.Register<ConnectSound>("ConnectSound");
+  registry.Register<TutorialText>("TutorialText");
+  registry.Register<TutorialGuide>("TutorialGuide");
   registry.Register<HistoryMenu>("HistoryMenu");
   registry.Register<LinkLostMessage>("LinkLostMessage");
 
@@ -54,6 +58,8 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("QuorvelMenu", "SetClenchedValue", &QuorvelMenu::SetClenchedValue);
   registry.RegisterAction("QuorvelMenu", "GoBack", &QuorvelMenu::GoBack);
   registry.RegisterAction("QuorvelMenu", "StartGuidedCalibration", &QuorvelMenu::StartGuidedCalibration);
+  registry.RegisterAction("TutorialText", "SetText", &TutorialText::SetText);
+  registry.RegisterAction("TutorialText", "StartFadeOut", &TutorialText::StartFadeOut);
   registry.RegisterAction("HistoryMenu", "Refresh", &HistoryMenu::Refresh);
   registry.RegisterAction("HistoryMenu", "GoBack", &HistoryMenu::GoBack);
 }
