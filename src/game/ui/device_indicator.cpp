@@ -132,6 +132,10 @@ void DeviceIndicator::ReadStatusInputs(StatusInputs& into) const {
   into.linkUp = c && c->IsInitialized();
   into.deviceName = c ? std::string_view(c->deviceName) : std::string_view{};
   into.failure = c ? std::string_view(c->FailureReason()) : std::string_view{};
+  into.linkLost = c && c->LinkLost();
+  into.reconnectSeconds = 0;
+  if (into.linkLost)
+    if (const double wait = c->SecondsToReconnect(); wait > 0) into.reconnectSeconds = static_cast<int>(std::ceil(wait));
   into.speed = MotorSpeed();
   const VirtualSqueezeKey* k = squeezeKey_.Get();
   into.squeezeKey = k && k->Device();

@@ -34,13 +34,15 @@ class DeviceIndicator : public engine::Component {
   int MotorSpeed() const;
   // No device source runs (--device none, or none found).
   bool NoBackend() const;
-  // The words shown for the connection's state.
+  // The words shown for the connection's state. Everything they are made from is read by
+  // ReadStatusInputs too: the words are made again only when one of those changes.
   std::string StatusText() const;
 
  private:
   // What the status text is made from; the text is made again only when one of them changes.
   struct StatusInputs {
-    bool connection = false, noBackend = false, linkUp = false, squeezeKey = false;
+    bool connection = false, noBackend = false, linkUp = false, squeezeKey = false, linkLost = false;
+    int reconnectSeconds = 0;  // whole seconds shown, 0 when none
     QuorvelState quorvel = QuorvelState::NotInitialized;
     BluetoothState link = BluetoothState::NotInitialized;
     int speed = 0;

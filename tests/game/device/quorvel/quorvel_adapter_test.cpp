@@ -396,7 +396,7 @@ TEST(QuorvelAdapter, ALinkLostUnderAConnectionIsWonBackAfterASecondOrAtOnceOnCon
     f.adapter->Connect();
     ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::Initialized; }));
     f.device().LoseLink();
-    f.Step(2);  // the central reports it at its pump, the connection hears of it next frame
+    f.Step(2);  // the central reports it at its pump, before the connection's update of that frame
     EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Failed);
     EXPECT_TRUE(f.adapter->LinkLost());
     EXPECT_TRUE(f.adapter->Reconnecting());
@@ -406,7 +406,7 @@ TEST(QuorvelAdapter, ALinkLostUnderAConnectionIsWonBackAfterASecondOrAtOnceOnCon
       f.Step();
       EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
     } else {
-      f.Step(63);  // 1/64 s frames: just short of the second
+      f.Step(62);  // 1/64 s frames, counted from the frame after the loss: just short of the second
       EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
       f.Step();
       EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
