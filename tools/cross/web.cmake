@@ -34,7 +34,8 @@ add_link_options(-fexceptions -mtail-call)
 # The toolchain must hand a by-value struct through a call in tail position intact; a
 # compiler (or flag) that does not would misplace everything the game positions.
 # Built and run at each configure, so a changed flag is checked too. Run with node directly:
-# the emulator emscripten's toolchain names passes an option that Node 20 refuses.
+# the emulator emscripten's toolchain names passes an option that Node 20 refuses; Node
+# before 20 runs tail calls only when asked.
 find_program(CHOMP_NODE node REQUIRED)
 unset(CHOMP_WEB_TAIL_CALL_BUILT CACHE)
 try_compile(CHOMP_WEB_TAIL_CALL_BUILT ${CMAKE_BINARY_DIR}/tail-call-probe
@@ -47,7 +48,8 @@ try_compile(CHOMP_WEB_TAIL_CALL_BUILT ${CMAKE_BINARY_DIR}/tail-call-probe
 if(NOT CHOMP_WEB_TAIL_CALL_BUILT)
   message(FATAL_ERROR "web: the tail-call probe did not build:\n${probe_build_log}")
 endif()
-execute_process(COMMAND ${CHOMP_NODE} --no-experimental-fetch ${CMAKE_BINARY_DIR}/tail-call-probe/probe.js
+execute_process(COMMAND ${CHOMP_NODE} --no-experimental-fetch --experimental-wasm-return-call
+    ${CMAKE_BINARY_DIR}/tail-call-probe/probe.js
   RESULT_VARIABLE probe_result OUTPUT_VARIABLE probe_run_log ERROR_VARIABLE probe_run_log)
 if(NOT probe_result EQUAL 0)
   message(FATAL_ERROR "web: this compiler loses a by-value struct passed on in a tail call "
