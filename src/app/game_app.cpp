@@ -101,6 +101,11 @@ int RunGame(int argc, char** argv) {
     std::cout << "chimera-chomp " << CHOMP_VERSION << "\n";
     return 0;
   }
+  // Found from the executable, not from where it was built, so a copied folder runs anywhere.
+  if (opt.assets.empty()) {
+    const std::string beside = engine::SdlExecutableFolder();
+    opt.assets = ((beside.empty() ? std::filesystem::path(".") : std::filesystem::path(beside)) / "assets").string();
+  }
   if (const std::string error = CheckFolders(opt); !error.empty()) {
     std::cerr << "chimera-chomp: " << error << "\n";
     return 1;

@@ -133,23 +133,35 @@ TEST(Screenshots, NeverMakeFolders) {
 }
 
 TEST(Display, AWindowWithoutADisplayIsRefused) {
+  if (testing_support::kWindows) GTEST_SKIP() << "Windows always has a display";
   HeadlessRun run("no-display");
-  EXPECT_EQ(run.RunWindowed("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy",
+  EXPECT_EQ(run.RunWindowed({{"DISPLAY", std::nullopt},
+                             {"WAYLAND_DISPLAY", std::nullopt},
+                             {"SDL_VIDEODRIVER", std::nullopt},
+                             {"SDL_AUDIODRIVER", "dummy"}},
                             {"--frames", "2", "--device", "none"}),
             1);
   EXPECT_NE(run.Stderr().find("No display to show the window on"), std::string::npos) << run.Stderr();
   EXPECT_NE(run.Stderr().find("--headless"), std::string::npos) << run.Stderr();
   // A video driver asked for by name is used as asked.
-  EXPECT_EQ(run.RunWindowed("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", {"--frames", "2", "--device", "none"}), 0)
+  EXPECT_EQ(run.RunWindowed({{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}},
+                            {"--frames", "2", "--device", "none"}),
+            0)
       << run.Stderr();
 }
 
-// An assets folder of links to the real one, without what a case takes away.
+// An assets folder of links to the real one (copies where links cannot be made, as on
+// Windows without the right to), without what a case takes away.
 std::filesystem::path AssetsWithout(const HeadlessRun& run, const std::string& left_out) {
-  const std::filesystem::path copy = run.Path("assets");
-  std::filesystem::create_directories(copy);
-  for (const auto& entry : std::filesystem::directory_iterator(CHOMP_ASSET_DIR))
-    if (entry.path().filename() != left_out) std::filesystem::create_directory_symlink(entry.path(), copy / entry.path().filename());
+  namespace fs = std::filesystem;
+  const fs::path copy = run.Path("assets");
+  fs::create_directories(copy);
+  for (const auto& entry : fs::directory_iterator(CHOMP_ASSET_DIR)) {
+    if (entry.path().filename() == left_out) continue;
+    std::error_code ec;
+    fs::create_directory_symlink(entry.path(), copy / entry.path().filename(), ec);
+    if (ec) fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::recursive);
+  }
   return copy;
 }
 
@@ -176,7 +188,9 @@ TEST(Assets, MissingFontsAndFilesNameTheFolderSearched) {
   {
     HeadlessRun run("no-scene");
     EXPECT_EQ(run.Run({"--frames", "2", "--device", "none", "--scene", "scenes/nope.json"}), 1);
-    const std::string folder = (std::filesystem::path(CHOMP_ASSET_DIR) / "scenes").lexically_normal().string();
+    // The default assets folder is the one beside the executable.
+    const std::string folder =
+        (std::filesystem::path(CHOMP_GAME_EXE).parent_path() / "assets" / "scenes").lexically_normal().string();
     EXPECT_NE(run.Stderr().find("scenes/nope.json: cannot open file (not found in " + folder + ")"), std::string::npos)
         << run.Stderr();
   }

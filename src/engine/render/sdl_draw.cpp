@@ -368,13 +368,15 @@ bool SdlDrawer::SaveScreenshot(const std::string& path) {
     Log("Screenshot not saved: " + std::string(SDL_GetError()));
     return false;
   }
-  // Written aside and renamed, so whoever waits for the file never reads half of it.
+  // Written aside and renamed, so whoever waits for the file never reads half of it. The
+  // rename replaces an older screenshot on every system (std::rename does not on Windows).
   const std::string temp = path + ".tmp";
   const bool saved = IMG_SavePNG(surface, temp.c_str()) == 0;
   SDL_FreeSurface(surface);
-  if (!saved || std::rename(temp.c_str(), path.c_str()) != 0) {
-    Log("Screenshot not saved to " + path + ": " + (saved ? std::string("cannot rename") : IMG_GetError()));
-    std::remove(temp.c_str());
+  if (saved) std::filesystem::rename(temp, path, ec);
+  if (!saved || ec) {
+    Log("Screenshot not saved to " + path + ": " + (saved ? "cannot rename: " + ec.message() : IMG_GetError()));
+    std::filesystem::remove(temp, ec);
     return false;
   }
   return true;

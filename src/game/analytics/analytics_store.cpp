@@ -116,13 +116,15 @@ std::string MoveAside(const std::string& path, std::string& error) {
   std::string aside = path + ".damaged";
   std::error_code ec;
   for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = path + ".damaged." + std::to_string(n);
-  if (std::rename(path.c_str(), aside.c_str()) != 0) {
-    error = std::strerror(errno);
+  // The database is closed by now: Windows moves no file that is open.
+  fs::rename(path, aside, ec);
+  if (ec) {
+    error = ec.message();
     return "";
   }
   for (const char* side : {"-wal", "-shm"}) {
     const std::string from = path + side;
-    if (fs::exists(fs::symlink_status(from, ec))) std::rename(from.c_str(), (aside + side).c_str());
+    if (fs::exists(fs::symlink_status(from, ec))) fs::rename(from, aside + side, ec);
   }
   return aside;
 }

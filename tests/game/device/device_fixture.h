@@ -43,7 +43,7 @@ struct Record {
 
 // The virtual device in its central form, or in its bridge form (the library loaded by path).
 inline std::string CentralBackend() { return "sim:noise=off"; }
-inline std::string BridgeBackend() { return std::string("bridge:") + CHOMP_BINARY_DIR + "/chomp_virtual_bridge.so"; }
+inline std::string BridgeBackend() { return std::string("bridge:") + CHOMP_VIRTUAL_BRIDGE; }
 
 inline std::string FreshSettingsPath() {
   static int n = 0;
