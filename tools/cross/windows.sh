@@ -77,6 +77,6 @@ echo "windows: tests ran in $((SECONDS - started)) s" >&2
 if [ "$package" = 1 ]; then
   folder="$out/ChimeraChomp"
   rm -rf "$folder"
-  cmake --install "$game" --prefix "$folder" >/dev/null
+  cmake --install "$game" --prefix "$folder" --strip >/dev/null
   echo "windows: a folder to hand to a player: $folder (start chimera-chomp.exe)"
 fi
