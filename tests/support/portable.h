@@ -72,6 +72,27 @@ inline std::optional<std::string> GetEnv(const std::string& name) {
 #endif
 }
 
+// The id of a process that has ended (started for this and waited for).
+inline long EndedProcessId() {
+#ifdef _WIN32
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION info{};
+  std::wstring line = L"cmd.exe /c exit 0";
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &start, &info))
+    return -1;
+  WaitForSingleObject(info.hProcess, INFINITE);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return static_cast<long>(info.dwProcessId);
+#else
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return static_cast<long>(pid);
+#endif
+}
+
 // Sets a variable for this process and the programs it starts; nullopt removes it.
 inline void SetEnv(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32

@@ -83,7 +83,8 @@ FileResult ReadBounded(const std::string& path, std::size_t limit, std::string& 
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
 bool ProcessRunning(long pid) {
-  if (pid <= 0 || pid > static_cast<long>(MAXDWORD)) return false;
+  // long is 32 bits here: any positive one is a DWORD.
+  if (pid <= 0) return false;
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
   // Access denied: it exists under another user.
   if (!process) return GetLastError() == ERROR_ACCESS_DENIED;

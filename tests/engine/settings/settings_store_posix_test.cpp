@@ -16,14 +16,6 @@ using namespace settings_test;
 
 namespace {
 
-// The id of a process that has ended.
-pid_t EndedProcess() {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
-
 // Runs `body` in a child process without root's right to read and write anything
 // (as "nobody" when the tests run as root), and returns what it returned.
 std::string Unprivileged(const fs::path& folder, const std::function<std::string()>& body) {
@@ -48,20 +40,6 @@ std::string Unprivileged(const fs::path& folder, const std::function<std::string
   waitpid(pid, nullptr, 0);
   return result;
 }
-
-TEST_F(SettingsStoreTest, OnlyTemporaryFilesOfEndedCopiesAreRemoved) {
-  const std::string running = path_ + ".tmp-" + std::to_string(getppid()) + "-3";
-  const std::string ended = path_ + ".tmp-" + std::to_string(EndedProcess()) + "-1";
-  const std::string other = (dir_ / "other.json").string() + ".tmp-" + std::to_string(EndedProcess()) + "-1";
-  for (const std::string& f : {running, ended, other, path_ + ".tmp", path_ + ".tmp-x"}) WriteFile(f, "{}");
-  SettingsStore store(path_);
-  EXPECT_TRUE(fs::exists(running)) << "another copy may be writing it";
-  EXPECT_TRUE(fs::exists(other));
-  EXPECT_TRUE(fs::exists(path_ + ".tmp-x"));
-  EXPECT_FALSE(fs::exists(ended));
-  EXPECT_FALSE(fs::exists(path_ + ".tmp")) << "the fixed name older versions left";
-}
-
 
 TEST_F(SettingsStoreTest, TwoRunningCopiesLoseNoSave) {
   // Each copy starts up (loading) and saves again and again, as "play again" does.

@@ -141,6 +141,35 @@ TEST_F(SettingsStoreTest, InterruptedSaveLeavesThePreviousFile) {
   }
 }
 
+TEST_F(SettingsStoreTest, OnlyTemporaryFilesOfEndedCopiesAreRemoved) {
+  // This process is a running copy; the ended ones were started for the test.
+  const std::string running = path_ + ".tmp-" + std::to_string(testing_support::ProcessId()) + "-3";
+  const std::string ended = path_ + ".tmp-" + std::to_string(testing_support::EndedProcessId()) + "-1";
+  const std::string other =
+      (dir_ / "other.json").string() + ".tmp-" + std::to_string(testing_support::EndedProcessId()) + "-1";
+  for (const std::string& f : {running, ended, other, path_ + ".tmp", path_ + ".tmp-x"}) WriteFile(f, "{}");
+  SettingsStore store(path_);
+  EXPECT_TRUE(fs::exists(running)) << "another copy may be writing it";
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(path_ + ".tmp-x"));
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_FALSE(fs::exists(path_ + ".tmp")) << "the fixed name older versions left";
+}
+
+
+TEST_F(SettingsStoreTest, ASaveReplacesTheFileItWroteBefore) {
+  // Windows renames over no file by itself: the store's replace must, and leave nothing beside it.
+  for (int launched = 1; launched <= 3; ++launched) {
+    SettingsStore store(path_);
+    EXPECT_EQ(store.GetInt("launched"), launched - 1);
+    store.SetInt("launched", launched);
+    ASSERT_TRUE(store.Save());
+  }
+  EXPECT_EQ(SettingsStore(path_).GetInt("launched"), 3);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"settings.json"});
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(SettingsStoreTest, StoreWithoutFileKeepsValuesInMemory) {
   SettingsStore store("");
   store.SetInt("launched", 1);
