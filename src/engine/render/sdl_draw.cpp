@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/file_path.h"
 #include "engine/core/log.h"
 #include "engine/engine.h"
 #include "engine/render/camera.h"
@@ -339,10 +340,10 @@ bool SdlDrawer::SaveScreenshot(const std::string& path) {
     return false;
   }
   // Only into a folder that exists: a mistyped path must not leave folders behind.
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::filesystem::path folder = FilePath(path).parent_path();
   std::error_code ec;
   if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-    Log("Screenshot not saved to " + path + ": the folder " + folder.string() + " does not exist");
+    Log("Screenshot not saved to " + path + ": the folder " + PathText(folder) + " does not exist");
     return false;
   }
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
@@ -373,10 +374,10 @@ bool SdlDrawer::SaveScreenshot(const std::string& path) {
   const std::string temp = path + ".tmp";
   const bool saved = IMG_SavePNG(surface, temp.c_str()) == 0;
   SDL_FreeSurface(surface);
-  if (saved) std::filesystem::rename(temp, path, ec);
+  if (saved) std::filesystem::rename(FilePath(temp), FilePath(path), ec);
   if (!saved || ec) {
     Log("Screenshot not saved to " + path + ": " + (saved ? "cannot rename: " + ec.message() : IMG_GetError()));
-    std::filesystem::remove(temp, ec);
+    std::filesystem::remove(FilePath(temp), ec);
     return false;
   }
   return true;

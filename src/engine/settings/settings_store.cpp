@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_path.h"
 #include "engine/core/log.h"
 #include "engine/settings/durable_file.h"
 
@@ -57,18 +58,18 @@ const char* const kTempMark = ".tmp-";
 
 // "<file>.tmp-<pid>-<n>": the temporary file of save n of process pid.
 std::string TempName(const fs::path& file, long n) {
-  return file.string() + kTempMark + std::to_string(durable::ProcessId()) + "-" + std::to_string(n);
+  return PathText(file) + kTempMark + std::to_string(durable::ProcessId()) + "-" + std::to_string(n);
 }
 
 // Removes the temporary files beside `file` that no running process is writing: those
 // of processes that have ended, and the one fixed name that older versions used.
 void RemoveStaleTemporaries(const fs::path& file) {
   std::error_code ec;
-  fs::remove(file.string() + ".tmp", ec);
-  const std::string prefix = file.filename().string() + kTempMark;
+  fs::remove(FilePath(PathText(file) + ".tmp"), ec);
+  const std::string prefix = PathText(file.filename()) + kTempMark;
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = PathText(it->path().filename());
     if (name.rfind(prefix, 0) != 0) continue;
     const char* digits = name.c_str() + prefix.size();
     char* rest = nullptr;
@@ -133,12 +134,12 @@ bool SettingsStore::Save() {
   }
   const std::string text = root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-  const fs::path target = FollowLinks(path_);
+  const fs::path target = FollowLinks(FilePath(path_));
   std::error_code ec;
   if (target.has_parent_path() && !fs::is_directory(target.parent_path(), ec)) {
     fs::create_directories(target.parent_path(), ec);
     if (ec || !fs::is_directory(target.parent_path())) {
-      Log("Settings: could not create the folder " + target.parent_path().string() + ": " +
+      Log("Settings: could not create the folder " + PathText(target.parent_path()) + ": " +
           (ec ? ec.message() : std::string("something else stands there")));
       return false;
     }
@@ -155,23 +156,23 @@ bool SettingsStore::Save() {
     Log("Settings: could not write " + temp + ": " + written.error);
     return false;
   }
-  if (const durable::FileResult moved = durable::MoveOver(temp, target.string()); !moved.ok) {
-    fs::remove(temp, ec);
-    Log("Settings: could not replace " + target.string() + ": " + moved.error);
+  if (const durable::FileResult moved = durable::MoveOver(temp, PathText(target)); !moved.ok) {
+    fs::remove(FilePath(temp), ec);
+    Log("Settings: could not replace " + PathText(target) + ": " + moved.error);
     return false;
   }
   return true;
 }
 
 void SettingsStore::Load() {
-  const fs::path file = FollowLinks(path_);
+  const fs::path file = FollowLinks(FilePath(path_));
   RemoveStaleTemporaries(file);
-  Read(file.string());
+  Read(PathText(file));
 }
 
 void SettingsStore::Read(const std::string& file) {
   std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
+  const fs::file_status status = fs::status(FilePath(file), ec);
   if (status.type() == fs::file_type::not_found) return;  // first run
   if (ec) {
     if (ec == std::errc::permission_denied) {
@@ -244,9 +245,9 @@ void SettingsStore::Read(const std::string& file) {
 void SettingsStore::SetAside(const std::string& file, const std::string& reason) {
   std::string aside = file + ".damaged";
   std::error_code ec;
-  for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = file + ".damaged." + std::to_string(n);
+  for (int n = 1; fs::exists(fs::symlink_status(FilePath(aside), ec)); ++n) aside = file + ".damaged." + std::to_string(n);
   // The aside name is free, so a plain rename does, on every system.
-  fs::rename(file, aside, ec);
+  fs::rename(FilePath(file), FilePath(aside), ec);
   if (!ec) {
     Log("Settings: " + file + " is damaged (" + reason + "); moved it to " + aside + " and starting with defaults");
   } else {

@@ -302,6 +302,12 @@ TEST_F(SceneFiles, AssetPathsStayInsideTheAssetsFolder) {
   EXPECT_EQ(t->path(), "t.json");
   EXPECT_EQ(eng->assets().Load<engine::Template>((dir / "t.json").string()), t);
 
+  // A folder's name is UTF-8 text, whatever the system's own encoding of names.
+  const fs::path zoe = dir / fs::path(u8"Zo\u00eb");
+  fs::create_directories(zoe);
+  std::ofstream(zoe / "t.json") << R"({"name": "Zoe"})";
+  EXPECT_EQ(eng->assets().Load<engine::Template>("Zo\xc3\xab/t.json")->path(), "Zo\xc3\xab/t.json");
+
   // Windows also spells a path from a drive or a share: one outside is refused the same way,
   // and the folder's own path with backslashes names the asset.
   if (testing_support::kWindows) {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/file_path.h"
 #include "engine/settings/settings_store.h"
 #include "settings_store_fixture.h"
 
@@ -48,6 +49,14 @@ TEST_F(SettingsStoreTest, SaveCreatesTheFolder) {
   store.SetInt("launched", 1);
   ASSERT_TRUE(store.Save());
   EXPECT_EQ(SettingsStore(nested.string()).GetInt("launched"), 1);
+
+  // Paths are UTF-8, as SDL gives the per-user folder ("C:\Users\Zoë\..." on Windows).
+  const std::string named = engine::PathText(dir_) + "/Zo\xc3\xab/settings.json";
+  SettingsStore zoe(named);
+  zoe.SetInt("launched", 2);
+  ASSERT_TRUE(zoe.Save());
+  EXPECT_TRUE(fs::is_regular_file(dir_ / fs::path(u8"Zo\u00eb") / "settings.json"));
+  EXPECT_EQ(SettingsStore(named).GetInt("launched"), 2);
 }
 
 TEST_F(SettingsStoreTest, FailedSaveIsReportedAndKeepsTheOldFile) {
