@@ -34,7 +34,6 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::string& path, std:
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.' || why.back() == ' '))
       why.pop_back();
     error = "Cannot load " + path + ": " + why + " (error " + std::to_string(code) + ")";
-    if (bare) error += "; a library named without a folder is looked for beside the game and in the system folder only";
     return nullptr;
   }
   return std::unique_ptr<SharedLibrary>(new SharedLibrary(reinterpret_cast<void*>(h), path));
