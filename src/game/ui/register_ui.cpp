@@ -3,6 +3,7 @@
 #include "game/ui/audio_controller.h"
 #include "game/ui/device_indicator.h"
 #include "game/ui/force_plot.h"
+#include "game/ui/history_menu.h"
 #include "game/ui/instructions_menu.h"
 #include "game/ui/main_menu.h"
 #include "game/ui/menu.h"
@@ -18,6 +19,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<AudioController>("AudioController");
   registry.Register<QuorvelMenu>("QuorvelMenu");
   registry.Register<ForcePlot>("ForcePlot");
+  registry.Register<HistoryMenu>("HistoryMenu");
 
   registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
   registry.RegisterAction("Menu", "ShowMenu", &Menu::ShowMenu);
@@ -26,6 +28,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("Menu", "SwitchToMainMenu", &Menu::SwitchToMainMenu);
   registry.RegisterAction("Menu", "SwitchToInstructionsMenu", &Menu::SwitchToInstructionsMenu);
   registry.RegisterAction("Menu", "SwitchToQuorvelMenu", &Menu::SwitchToQuorvelMenu);
+  registry.RegisterAction("Menu", "SwitchToHistoryMenu", &Menu::SwitchToHistoryMenu);
   registry.RegisterAction("MainMenu", "SetSoundEnabled", &MainMenu::SetSoundEnabled);
   registry.RegisterAction("MainMenu", "SetMusicEnabled", &MainMenu::SetMusicEnabled);
   registry.RegisterAction("MainMenu", "ChangeSoundVolume", &MainMenu::ChangeSoundVolume);
@@ -39,6 +42,8 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("QuorvelMenu", "SetClenchedValue", &QuorvelMenu::SetClenchedValue);
   registry.RegisterAction("QuorvelMenu", "GoBack", &QuorvelMenu::GoBack);
   registry.RegisterAction("QuorvelMenu", "StartGuidedCalibration", &QuorvelMenu::StartGuidedCalibration);
+  registry.RegisterAction("HistoryMenu", "Refresh", &HistoryMenu::Refresh);
+  registry.RegisterAction("HistoryMenu", "GoBack", &HistoryMenu::GoBack);
 }
 
 }  // namespace game
