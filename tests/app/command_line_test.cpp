@@ -95,6 +95,17 @@ TEST(CommandLine, ABadCommandLineExitsWithTwo) {
   EXPECT_EQ(run.Stdout(), app::HelpText());
 }
 
+// Windows hands a program one command line that it splits itself: quotes, spaces and
+// backslashes must come through as they were given, as JSON values of --set need.
+TEST(CommandLine, ArgumentsReachTheGameAsTheyWereGiven) {
+  HeadlessRun run("arguments");
+  for (const std::string arg : {"--x=\"a b\"", "--x=C:\\dir\\", "--x=\\\"q\\\"", "--x= \t"}) {
+    SCOPED_TRACE(arg);
+    EXPECT_EQ(run.Run({arg}), 2);
+    EXPECT_NE(run.Stderr().find("unknown option \"" + arg + "\""), std::string::npos) << run.Stderr();
+  }
+}
+
 TEST(Screenshots, AFailedScreenshotExitsNonZero) {
   {
     HeadlessRun run("shot-no-frame");
