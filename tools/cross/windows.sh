@@ -28,8 +28,6 @@ out="$root/build/cross/windows"
 mkdir -p "$out"
 
 sources=$(tools/cross/sources.sh "$root/build/cross/sources")
-declare -A src
-while IFS='=' read -r name path; do src[$name]=$path; done <<<"$sources"
 
 key=$( { cat tools/cross/windows_deps.sh "$toolchain"; sed 's|.*/||' <<<"$sources";
          x86_64-w64-mingw32-g++-posix --version | head -n 1; } | sha256sum | cut -c1-16)
