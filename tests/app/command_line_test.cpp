@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "engine/core/file_path.h"
 #include "support/headless_run.h"
 
 namespace {
@@ -174,6 +175,35 @@ std::filesystem::path AssetsWithout(const HeadlessRun& run, const std::string& l
     if (ec) fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::recursive);
   }
   return copy;
+}
+
+// A copied build runs wherever it is put, also in a folder whose name is not ASCII: the game
+// finds its assets beside itself, not where it was built or where it is started from.
+TEST(Assets, ACopiedBuildFindsItsAssetsBesideItself) {
+  namespace fs = std::filesystem;
+  HeadlessRun run("copied");
+  const fs::path folder = fs::path(run.Path("x")).parent_path() / fs::path(u8"Zo\u00eb's game");
+  fs::create_directories(folder);
+  const fs::path exe = CHOMP_GAME_EXE;
+  // The game, and on Windows the SDL libraries beside it.
+  for (const auto& e : fs::directory_iterator(exe.parent_path())) {
+    if (e.path() != exe && e.path().extension() != ".dll") continue;
+    std::error_code ec;
+    fs::create_hard_link(e.path(), folder / e.path().filename(), ec);
+    if (ec) fs::copy_file(e.path(), folder / e.path().filename());
+  }
+  fs::rename(AssetsWithout(run, ""), folder / "assets");
+  const testing_support::ScopedEnv copied({{"CHOMP_GAME_EXE", engine::PathText(folder / exe.filename())}});
+  ASSERT_EQ(run.Run({"--frames", "2", "--device", "none"}), 0) << run.Stderr();
+  EXPECT_TRUE(run.OfType("error").empty()) << run.OfType("error")[0];
+  EXPECT_FALSE(fs::exists(run.Path("assets"))) << "started from a folder without assets";
+
+  // Without its fonts the copy is refused, naming its own folder (not the source tree's).
+  fs::remove_all(folder / "assets" / "fonts");  // a link, or on Windows a copy
+  EXPECT_EQ(run.Run({"--frames", "2", "--device", "none"}), 1);
+  const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+  EXPECT_NE(run.Stderr().find("no fonts folder: searched \""), std::string::npos) << run.Stderr();
+  EXPECT_NE(run.Stderr().find("Zo\xc3\xab's game" + sep + "assets" + sep + "fonts\""), std::string::npos) << run.Stderr();
 }
 
 TEST(Assets, MissingFontsAndFilesNameTheFolderSearched) {

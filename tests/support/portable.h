@@ -96,9 +96,10 @@ inline long EndedProcessId() {
 // Sets a variable for this process and the programs it starts; nullopt removes it.
 inline void SetEnv(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
+  // The C runtime keeps a copy of its own (getenv reads it); it goes first, since it also sets
+  // the system's, and the system's (which SDL and started programs read) is then set as UTF-8.
+  _wputenv_s(Wide(name).c_str(), value ? Wide(*value).c_str() : L"");
   SetEnvironmentVariableW(Wide(name).c_str(), value ? Wide(*value).c_str() : nullptr);
-  // SDL and the C runtime read the C runtime's copy.
-  _putenv_s(name.c_str(), value ? value->c_str() : "");
 #else
   if (value) ::setenv(name.c_str(), value->c_str(), 1);
   else ::unsetenv(name.c_str());
