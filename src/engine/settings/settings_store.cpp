@@ -14,6 +14,8 @@
 #include "engine/core/file_path.h"
 #include "engine/core/log.h"
 #include "engine/settings/durable_file.h"
+#include "engine/core/text.h"
+#include "engine/platform/system.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -23,10 +25,9 @@ namespace {
 // The shortest text that reads back as the same float, so 0.8f is stored as 0.8.
 double ShortestDouble(float v) {
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  if (ec != std::errc()) return v;
+  const std::size_t n = FormatShortest(v, buf, sizeof buf);
   double d = v;
-  std::from_chars(buf, end, d);
+  if (n == 0 || !ParseDoubleText(std::string_view(buf, n), d)) return v;
   return d;
 }
 
@@ -161,6 +162,7 @@ bool SettingsStore::Save() {
     Log("Settings: could not replace " + PathText(target) + ": " + moved.error);
     return false;
   }
+  system::PersistUserData();
   return true;
 }
 

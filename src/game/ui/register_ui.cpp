@@ -1,13 +1,20 @@
 #include "engine/engine.h"
 #include "game/register_components.h"
 #include "game/ui/audio_controller.h"
+#include "game/ui/connect_sound.h"
 #include "game/ui/device_indicator.h"
 #include "game/ui/force_plot.h"
+#include "game/ui/game_over_panel.h"
 #include "game/ui/history_menu.h"
 #include "game/ui/instructions_menu.h"
+#include "game/ui/life_sprite_controller.h"
+#include "game/ui/lives_bar.h"
 #include "game/ui/main_menu.h"
 #include "game/ui/menu.h"
 #include "game/ui/quorvel_menu.h"
+#include "game/ui/score_text.h"
+#include "game/ui/tutorial_guide.h"
+#include "game/ui/tutorial_text.h"
 
 namespace game {
 
@@ -19,6 +26,13 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<AudioController>("AudioController");
   registry.Register<QuorvelMenu>("QuorvelMenu");
   registry.Register<ForcePlot>("ForcePlot");
+  registry.Register<LivesBar>("LivesBar");
+  registry.Register<LifeSpriteController>("LifeSpriteController");
+  registry.Register<ScoreText>("ScoreText");
+  registry.Register<GameOverPanel>("GameOverPanel");
+  registry.Register<ConnectSound>("ConnectSound");
+  registry.Register<TutorialText>("TutorialText");
+  registry.Register<TutorialGuide>("TutorialGuide");
   registry.Register<HistoryMenu>("HistoryMenu");
 
   registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
@@ -42,6 +56,8 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("QuorvelMenu", "SetClenchedValue", &QuorvelMenu::SetClenchedValue);
   registry.RegisterAction("QuorvelMenu", "GoBack", &QuorvelMenu::GoBack);
   registry.RegisterAction("QuorvelMenu", "StartGuidedCalibration", &QuorvelMenu::StartGuidedCalibration);
+  registry.RegisterAction("TutorialText", "SetText", &TutorialText::SetText);
+  registry.RegisterAction("TutorialText", "StartFadeOut", &TutorialText::StartFadeOut);
   registry.RegisterAction("HistoryMenu", "Refresh", &HistoryMenu::Refresh);
   registry.RegisterAction("HistoryMenu", "GoBack", &HistoryMenu::GoBack);
 }
