@@ -185,13 +185,10 @@ TEST(Assets, ACopiedBuildFindsItsAssetsBesideItself) {
   const fs::path folder = fs::path(run.Path("x")).parent_path() / fs::path(u8"Zo\u00eb's game");
   fs::create_directories(folder);
   const fs::path exe = CHOMP_GAME_EXE;
-  // The game, and on Windows the SDL libraries beside it.
-  for (const auto& e : fs::directory_iterator(exe.parent_path())) {
-    if (e.path() != exe && e.path().extension() != ".dll") continue;
-    std::error_code ec;
-    fs::create_hard_link(e.path(), folder / e.path().filename(), ec);
-    if (ec) fs::copy_file(e.path(), folder / e.path().filename());
-  }
+  // The game, and on Windows the SDL libraries beside it. Copies, not links: Windows removes
+  // no file that a running program (another test's game) was started from.
+  for (const auto& e : fs::directory_iterator(exe.parent_path()))
+    if (e.path() == exe || e.path().extension() == ".dll") fs::copy_file(e.path(), folder / e.path().filename());
   fs::rename(AssetsWithout(run, ""), folder / "assets");
   const testing_support::ScopedEnv copied({{"CHOMP_GAME_EXE", engine::PathText(folder / exe.filename())}});
   ASSERT_EQ(run.Run({"--frames", "2", "--device", "none"}), 0) << run.Stderr();

@@ -23,7 +23,8 @@ class HeadlessRun {
     std::filesystem::create_directories(dir_);
   }
   ~HeadlessRun() {
-    if (!std::getenv("CHOMP_KEEP_RUNS")) std::filesystem::remove_all(dir_);
+    std::error_code ec;  // a destructor does not throw
+    if (!std::getenv("CHOMP_KEEP_RUNS")) std::filesystem::remove_all(dir_, ec);
   }
 
   std::string Path(const std::string& file) const { return (dir_ / file).string(); }
