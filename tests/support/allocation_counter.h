@@ -12,6 +12,13 @@ namespace testing_support {
 std::atomic<long>& AllocationCount();
 std::atomic<bool>& AllocationCounting();
 
+// Every call of the malloc family (operator new's own included, and the C libraries': SDL,
+// sd-bus) while counting is on. Only where the C library lets us stand in front of its malloc
+// (glibc, no sanitizer runtime): MallocCountable() says so; elsewhere the count stays 0.
+bool MallocCountable();
+std::atomic<long>& MallocCount();
+std::atomic<bool>& MallocCounting();
+
 // Counts while it lives.
 class AllocationCounter {
  public:
