@@ -1,6 +1,7 @@
 // The analytics store: 10,000 events sent and flushed against a bare SQLite insert loop of
-// the same rows (the floor, measured in the same run), and the heap allocations of a steady
-// frame of the shipped game with the store on.
+// the same rows (the floor, measured in the same run), the heap allocations of a steady
+// frame of the shipped game with the store on, and frames of the history page drawn over
+// a store of 40 runs, against the main page's frames (the floor).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "engine/analytics/analytics_service.h"
 #include "engine/engine.h"
 #include "engine/platform/null_platform.h"
+#include "engine/platform/sdl_platform.h"
 #include "game/analytics/analytics_store.h"
 #include "game/analytics/play_history.h"
 #include "game/analytics/send_analytics.h"
@@ -23,6 +25,8 @@
 #include "game/flow/game_progress.h"
 #include "game/flow/game_state.h"
 #include "game/register_components.h"
+#include "game/ui/history_menu.h"
+#include "game/ui/menu.h"
 
 #include "support/allocation_counter.h"
 
@@ -204,6 +208,70 @@ void BM_SteadyFrameOfProgressAndAnalytics(benchmark::State& s) {
   fs::remove_all(fs::path(path).parent_path());
 }
 BENCHMARK(BM_SteadyFrameOfProgressAndAnalytics)->Unit(benchmark::kMicrosecond);
+
+// Frames of the shipped scene drawn headless at 1280×720 on the software renderer with a
+// page up: range(0) 1 the history page over a store of 40 runs (30 of them plotted), 0 the
+// main page. The page reads the store as it opens, before the measured frames.
+void BM_HistoryPageFrame(benchmark::State& s) {
+  const bool history = s.range(0) == 1;
+  engine::SetLogEnabled(false);
+  const std::string path = TempDatabase(history ? "page-history" : "page-main");
+  std::string error;
+  auto store = game::AnalyticsStore::Open(path, error);
+  if (!store) {
+    s.SkipWithError(error.c_str());
+    return;
+  }
+  for (int i = 0; i < 40; ++i) {
+    game::SessionRecord run;
+    run.score = run.timesEaten = 5 + i % 17;
+    run.stageReached = 1 + i % 4;
+    run.secondsPlayed = 30 + i;
+    if (i % 3 != 0) {
+      run.squeezes = 2 * run.score + 3;
+      run.peakPercent = 90 + i;
+    }
+    store->EndSession(store->BeginSession(run), run);
+  }
+  engine::SdlPlatformOptions options;
+  options.headless = true;
+  options.fixedFrameLength = 1.0 / 60;
+  engine::EngineConfig config;
+  config.assetRoot = CHOMP_ASSET_DIR;
+  config.fixedFrameLength = 1.0 / 60;
+  config.settingsPath = (fs::path(path).parent_path() / "settings.json").string();
+  auto registry = std::make_shared<engine::Registry>();
+  game::RegisterComponents(*registry);
+  auto eng = std::make_unique<engine::Engine>(config, engine::CreateSdlPlatform(options), registry);
+  app::InstallDeviceBackend(*eng, "none");
+  engine::InstallAnalytics(*eng, std::shared_ptr<engine::AnalyticsService>(store));
+  game::InstallHistory(*eng, std::shared_ptr<game::PlayHistory>(store));
+  eng->LoadScene("scenes/game.json");
+  eng->Frame(0);
+  auto* menu = eng->scene().FindObjectOfType<game::Menu>();
+  menu->SwitchMenu(history ? game::MenuType::HistoryMenu : game::MenuType::MainMenu);
+  for (int i = 0; i < 120; ++i) eng->Frame(0);  // every text's texture made once
+  if (history) {
+    const game::HistoryMenu* page = eng->scene().FindObjectOfType<game::HistoryMenu>();
+    s.counters["rows"] = static_cast<double>(page->view().rows.size());
+    s.counters["plotted"] = page->view().plotted;
+  }
+
+  const long before = gAllocations.load();
+  long frames = 0;
+  gCounting = true;
+  for (auto _ : s) {
+    eng->Frame(0);
+    ++frames;
+  }
+  gCounting = false;
+  s.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames);
+  eng.reset();
+  store.reset();
+  engine::SetLogEnabled(true);
+  fs::remove_all(fs::path(path).parent_path());
+}
+BENCHMARK(BM_HistoryPageFrame)->ArgNames({"history"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 }  // namespace
 

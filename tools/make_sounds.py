@@ -160,6 +160,12 @@ def game_over():
     return low_pass(mix(*[shifted(bell(m, d, 3.5), t) for m, t, d in notes]), 2500)
 
 
+def connected():
+    # Two quick notes a fifth apart, up: the device is there.
+    notes = [(76, 0.0, 0.18), (83, 0.11, 0.4)]
+    return mix(*[shifted(bell(m, d, 7.0), t) for m, t, d in notes])
+
+
 def music_loop():
     """Four bars (C, A minor, F, G) at 120 beats a minute: 8 s that join without a seam."""
     beat = 0.5
@@ -223,6 +229,7 @@ def main():
     write(folder, "music_loop", music_loop(), peak=0.5)
     write(folder, "run_start", run_start(), peak=0.6)
     write(folder, "game_over", game_over(), peak=0.6)
+    write(folder, "connected", connected(), peak=0.5)
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@ from PIL import Image, ImageDraw, ImageFilter, ImageFont
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "sprites", "creatures")
 WORLD = os.path.join(ROOT, "assets", "sprites", "world")
+UI = os.path.join(ROOT, "assets", "sprites", "ui")
 SS = 4  # drawn this many times larger, then scaled down: smooth edges
 
 
@@ -337,6 +338,16 @@ def plus_one():
     finish(img, "plus_one.png")
 
 
+def message_box():
+    # The tutorial's box: stretched to each message's width, so it is wide and its
+    # corners small; translucent, so the play stays visible behind it.
+    w, h = 1024, 128
+    img, d = canvas(w, h)
+    d.rounded_rectangle(s(2, 2, w - 2, h - 2), radius=26 * SS, fill=(236, 238, 232, 240))
+    d.rounded_rectangle(s(7, 7, w - 7, h - 7), radius=22 * SS, fill=(20, 36, 58, 225))
+    finish(img, "message_box.png", UI)
+
+
 # --- the world -------------------------------------------------------------------------
 
 UNIT = 48  # pixels of one world unit
@@ -628,6 +639,7 @@ def clouds():
 def main():
     os.makedirs(OUT, exist_ok=True)
     os.makedirs(WORLD, exist_ok=True)
+    os.makedirs(UI, exist_ok=True)
     for draw in (body, face, face_chewing, ear_long, ear_round, ear_horns, wing_bat, wing_bird, wing_angel, foot, puff, spark,
                  plus_one):
         draw()
@@ -635,6 +647,8 @@ def main():
     for draw in (tiles, decorations, tree, hills, clouds):
         draw()
     print("wrote", len(os.listdir(WORLD)), "sprites to", os.path.relpath(WORLD, ROOT))
+    message_box()
+    print("wrote", len(os.listdir(UI)), "sprites to", os.path.relpath(UI, ROOT))
     return 0
 
 

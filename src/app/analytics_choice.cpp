@@ -5,7 +5,9 @@
 
 #include "engine/analytics/queued_analytics.h"
 #include "engine/engine.h"
+#if CHOMP_ANALYTICS_STORE
 #include "game/analytics/analytics_store.h"
+#endif
 #include "game/analytics/play_history.h"
 
 namespace app {
@@ -48,6 +50,11 @@ void InstallAnalyticsService(engine::Engine& engine, const std::string& choice, 
   if (name != "store")
     throw engine::InvalidOperationError("Unknown analytics service: " + wanted + " (known: store, store:PATH, trace, none)");
 
+#if !CHOMP_ANALYTICS_STORE
+  // The store is SQLite, which this build (the browser's) has not.
+  if (!argument.empty()) throw engine::InvalidOperationError("--analytics store: this build has no local store");
+  engine::Log("Analytics: this build has no local store; playing on without analytics");
+#else
   const std::string folder = engine.platform().UserDataFolder();
   if (argument.empty() && folder.empty()) {
     // Like the settings: without a per-user folder nothing is kept.
@@ -66,6 +73,7 @@ void InstallAnalyticsService(engine::Engine& engine, const std::string& choice, 
   engine::InstallAnalytics(engine, std::shared_ptr<engine::AnalyticsService>(store));
   game::InstallHistory(engine, std::shared_ptr<game::PlayHistory>(store));
   engine::Log("Analytics: " + std::string(store->Description()));
+#endif
 }
 
 int ExportHistory(const std::string& storePath, const std::string& csvPath) {
@@ -73,6 +81,12 @@ int ExportHistory(const std::string& storePath, const std::string& csvPath) {
     std::cerr << "chimera-chomp: --export-history: no per-user folder; name the database with --analytics store:PATH\n";
     return 1;
   }
+#if !CHOMP_ANALYTICS_STORE
+  (void)storePath;
+  (void)csvPath;
+  std::cerr << "chimera-chomp: --export-history: this build has no local store\n";
+  return 1;
+#else
   std::string error;
   std::shared_ptr<game::AnalyticsStore> store = game::AnalyticsStore::Open(storePath, error);
   if (!store) {
@@ -86,6 +100,7 @@ int ExportHistory(const std::string& storePath, const std::string& csvPath) {
   }
   std::cout << "Wrote " << rows << (rows == 1 ? " run" : " runs") << " to " << csvPath << "\n";
   return 0;
+#endif
 }
 
 }  // namespace app

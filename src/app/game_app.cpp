@@ -25,6 +25,11 @@
 #include "game/register_components.h"
 #include "game/world/seeded_random.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
+
 #ifndef CHOMP_VERSION
 #define CHOMP_VERSION "0"
 #endif
@@ -83,37 +88,66 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-}  // namespace
+// One run of the game, from the command line to its exit status. Its frame is one function
+// that either loop calls: the desktop's own loop, or the browser's (which calls it once per
+// animation frame, since a page must never run a loop of its own).
+class GameRun {
+ public:
+  // Sets everything up; an exit status when the run ends before its first frame.
+  std::optional<int> Begin(int argc, char** argv);
+  // One frame; false once the run is over (quit, or --frames reached).
+  bool Frame();
+  // After the last frame: screenshots and the profile; the exit status.
+  int End();
 
-int RunGame(int argc, char** argv) {
-  Options opt;
+  ~GameRun() {
+    // The scene's teardown still logs to the trace, through the sink; the sink goes after it.
+    engine_.reset();
+    engine::SetLogSink({});
+  }
+
+  bool Headless() const { return opt_.headless; }
+
+ private:
+  Options opt_;
+  // Declared before the engine: the engine's teardown still writes to it.
+  TraceWriter trace_;
+  std::unique_ptr<engine::Engine> engine_;
+  ScriptActions actions_;
+  std::unique_ptr<ScriptRunner> script_;
+  std::vector<double> frameTimes_;
+  long frame_ = 0;
+  double last_ = 0;
+};
+
+std::optional<int> GameRun::Begin(int argc, char** argv) {
   try {
-    opt = ParseCommandLine(argc, argv);
+    opt_ = ParseCommandLine(argc, argv);
   } catch (const UsageError& e) {
     std::cerr << "chimera-chomp: " << e.message << "\n(see --help)\n";
     return 2;
   }
-  if (opt.help) {
+  if (opt_.help) {
     std::cout << HelpText();
     return 0;
   }
-  if (opt.version) {
+  if (opt_.version) {
     std::cout << "chimera-chomp " << CHOMP_VERSION << "\n";
     return 0;
   }
-  if (const std::string error = CheckFolders(opt); !error.empty()) {
+  if (const std::string error = CheckFolders(opt_); !error.empty()) {
     std::cerr << "chimera-chomp: " << error << "\n";
     return 1;
   }
 
-  if (!opt.exportHistory.empty())
-    return ExportHistory(AnalyticsStorePath(opt.analytics, engine::SdlUserDataFolder()), opt.exportHistory);
+  if (!opt_.exportHistory.empty())
+    return ExportHistory(AnalyticsStorePath(opt_.analytics, engine::SdlUserDataFolder()), opt_.exportHistory);
 
   engine::SdlPlatformOptions popt;
-  popt.headless = opt.headless;
-  popt.fixedFrameLength = opt.dt;
-  popt.width = opt.width;
-  popt.height = opt.height;
+  popt.headless = opt_.headless;
+  popt.fixedFrameLength = opt_.dt;
+  popt.width = opt_.width;
+  popt.height = opt_.height;
   std::unique_ptr<engine::Platform> platform;
   try {
     platform = engine::CreateSdlPlatform(popt);
@@ -128,83 +162,83 @@ int RunGame(int argc, char** argv) {
   auto registry = std::make_shared<engine::Registry>();
   game::RegisterComponents(*registry);
   engine::EngineConfig config;
-  config.assetRoot = opt.assets;
-  config.fixedFrameLength = opt.dt;
-  config.settingsPath = opt.settings;
-  // Declared before the engine: the engine's teardown still writes to it.
-  TraceWriter trace;
-  // Held so that it can be torn down while the log still reaches the trace: the scene's
-  // teardown logs the analytics result of its last event.
-  auto engineHolder = std::make_unique<engine::Engine>(config, std::move(platform), registry);
-  engine::Engine& engine = *engineHolder;
-  // Removes the log sink (which writes through the engine) on every way out, after the engine is gone.
-  struct LogSinkGuard {
-    std::unique_ptr<engine::Engine>& engine;
-    ~LogSinkGuard() {
-      engine.reset();
-      engine::SetLogSink({});
-    }
-  } logSinkGuard{engineHolder};
+  config.assetRoot = opt_.assets;
+  config.fixedFrameLength = opt_.dt;
+  config.settingsPath = opt_.settings;
+  engine_ = std::make_unique<engine::Engine>(config, std::move(platform), registry);
+  engine::Engine& engine = *engine_;
 
-  if (!opt.trace.empty()) {
-    if (!trace.Open(opt.trace)) {
-      std::cerr << "chimera-chomp: cannot write the trace file " << opt.trace << "\n";
+  if (!opt_.trace.empty()) {
+    if (!trace_.Open(opt_.trace)) {
+      std::cerr << "chimera-chomp: cannot write the trace file " << opt_.trace << "\n";
       return 1;
     }
-    engine.traceSink = [&](const char* type, std::span<const engine::TraceField> fields) {
-      trace.Write(engine.time().frameCount, type, fields);
+    // The engine itself, not engine_: the sinks still run while engine_ is being reset.
+    engine::Engine* e = &engine;
+    engine.traceSink = [this, e](const char* type, std::span<const engine::TraceField> fields) {
+      trace_.Write(e->time().frameCount, type, fields);
     };
-    engine::SetLogSink([&](std::string_view line) { engine.Trace("log", {{"line", std::string(line)}}); });
+    engine::SetLogSink([e](std::string_view line) { e->Trace("log", {{"line", std::string(line)}}); });
   }
 
-  if (opt.seeded) game::SeededRandom::shared().Reseed(opt.seed);
+  if (opt_.seeded) game::SeededRandom::shared().Reseed(opt_.seed);
 
-  ScriptActions actions;
-  AddDeviceScriptActions(actions);
-  AddUiScriptActions(actions);
-  ScriptRunner script(actions);
+  AddDeviceScriptActions(actions_);
+  AddUiScriptActions(actions_);
+  script_ = std::make_unique<ScriptRunner>(actions_);
   try {
-    for (const std::string& s : opt.sets) engine.overrides.push_back(engine::SettingOverride::Parse(s));
-    InstallDeviceBackend(engine, opt.device);
-    if (!opt.recordDevice.empty())
-      game::BleBackends::Of(engine).SetRecorder(std::make_shared<game::DeviceRecorder>(opt.recordDevice));
-    InstallAnalyticsService(engine, opt.analytics, opt.headless);
-    if (!opt.script.empty()) script.Load(opt.script, engine);
-    engine.LoadScene(opt.scene);
+    for (const std::string& s : opt_.sets) engine.overrides.push_back(engine::SettingOverride::Parse(s));
+    InstallDeviceBackend(engine, opt_.device);
+    if (!opt_.recordDevice.empty())
+      game::BleBackends::Of(engine).SetRecorder(std::make_shared<game::DeviceRecorder>(opt_.recordDevice));
+    InstallAnalyticsService(engine, opt_.analytics, opt_.headless);
+    if (!opt_.script.empty()) script_->Load(opt_.script, engine);
+    engine.LoadScene(opt_.scene);
   } catch (const std::exception& e) {
     std::cerr << "chimera-chomp: " << e.what() << "\n";
     return 1;
   }
 
-  engine.beforeUpdateHook = [&](long frame) { script.BeforeUpdate(engine, frame); };
-  engine.afterRenderHook = [&](long) { script.AfterRender(engine); };
+  engine.beforeUpdateHook = [this](long frame) { script_->BeforeUpdate(*engine_, frame); };
+  engine.afterRenderHook = [this](long) { script_->AfterRender(*engine_); };
 
-  std::vector<double> frameTimes;
-  if (opt.profile && opt.frames > 0) frameTimes.reserve(static_cast<std::size_t>(std::min(opt.frames, 1L << 20)));
-  double last = engine.platform().Now();
-  for (long n = 0; opt.frames < 0 || n < opt.frames; ++n) {
-    const double start = engine.platform().Now();
-    const bool running = engine.Frame(start - last);
-    const double end = engine.platform().Now();
-    if (opt.profile) frameTimes.push_back(end - start);
-    last = start;
-    if (!running) break;
-    // A window without vsync would spin: leave the rest of a 1/120 s slice to others.
-    if (!opt.headless && end - start < 1.0 / 120) engine.platform().Sleep(1.0 / 120 - (end - start));
-  }
+  if (opt_.profile && opt_.frames > 0)
+    frameTimes_.reserve(static_cast<std::size_t>(std::min(opt_.frames, 1L << 20)));
+  last_ = engine.platform().Now();
+  return std::nullopt;
+}
+
+bool GameRun::Frame() {
+  if (opt_.frames >= 0 && frame_ >= opt_.frames) return false;
+  ++frame_;
+  engine::Engine& engine = *engine_;
+  const double start = engine.platform().Now();
+  const bool running = engine.Frame(start - last_);
+  const double end = engine.platform().Now();
+  if (opt_.profile) frameTimes_.push_back(end - start);
+  last_ = start;
+  if (!running) return false;
+  // A window without vsync would spin: leave the rest of a 1/120 s slice to others (a
+  // browser paces its frames itself, and its platform never sleeps).
+  if (!opt_.headless && end - start < 1.0 / 120) engine.platform().Sleep(1.0 / 120 - (end - start));
+  return opt_.frames < 0 || frame_ < opt_.frames;
+}
+
+int GameRun::End() {
+  engine::Engine& engine = *engine_;
   int status = 0;
-  if (!opt.screenshot.empty() && !engine.platform().SaveScreenshot(opt.screenshot)) {
-    std::cerr << "chimera-chomp: could not save the screenshot " << opt.screenshot << " (see the log)\n";
+  if (!opt_.screenshot.empty() && !engine.platform().SaveScreenshot(opt_.screenshot)) {
+    std::cerr << "chimera-chomp: could not save the screenshot " << opt_.screenshot << " (see the log)\n";
     status = 1;
   }
-  if (script.FailedScreenshots() > 0) {
-    std::cerr << "chimera-chomp: " << script.FailedScreenshots() << " screenshot step(s) of the script not saved\n";
+  if (script_->FailedScreenshots() > 0) {
+    std::cerr << "chimera-chomp: " << script_->FailedScreenshots() << " screenshot step(s) of the script not saved\n";
     status = 1;
   }
-  if (opt.profile) {
+  if (opt_.profile) {
     // The same program with nothing in the scene, for the floor of a frame.
     std::vector<double> empty;
-    const std::size_t n = std::max<std::size_t>(frameTimes.size(), 1);
+    const std::size_t n = std::max<std::size_t>(frameTimes_.size(), 1);
     empty.reserve(n);
     if (!engine.Quitted()) {
       engine.beforeUpdateHook = nullptr;
@@ -219,9 +253,61 @@ int RunGame(int argc, char** argv) {
       }
     }
     std::printf("frame time median: scene %.3f ms, empty scene %.3f ms (%zu frames each)\n",
-                Median(frameTimes) * 1000, Median(empty) * 1000, frameTimes.size());
+                Median(frameTimes_) * 1000, Median(empty) * 1000, frameTimes_.size());
   }
   return status;
 }
+
+}  // namespace
+
+#ifdef __EMSCRIPTEN__
+
+namespace {
+
+void BrowserFrame(void* arg) {
+  auto* run = static_cast<GameRun*>(arg);
+  if (run->Frame()) return;
+  emscripten_cancel_main_loop();
+  const int status = run->End();
+  delete run;
+  // The page says that the game has ended (a browser tab cannot be closed by its page).
+  EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0); }, status);
+}
+
+// A hidden tab gets no animation frames; a slow timer keeps the device's waits going there.
+EM_BOOL VisibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  if (e->hidden)
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 100);
+  else
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+  return EM_FALSE;
+}
+
+}  // namespace
+
+int RunGame(int argc, char** argv) {
+  auto* run = new GameRun;
+  if (const std::optional<int> status = run->Begin(argc, argv)) {
+    delete run;
+    EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0); }, *status);
+    return *status;
+  }
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, VisibilityChanged);
+  // Returns at once; the browser calls the frame from now on, and the run ends in it.
+  emscripten_set_main_loop_arg(BrowserFrame, run, 0, 0);
+  return 0;
+}
+
+#else
+
+int RunGame(int argc, char** argv) {
+  GameRun run;
+  if (const std::optional<int> status = run.Begin(argc, argv)) return *status;
+  while (run.Frame()) {
+  }
+  return run.End();
+}
+
+#endif
 
 }  // namespace app

@@ -113,6 +113,9 @@ class Engine {
   // The one blocking call the game may make. Listeners hear how long it slept
   // (models of devices advance their clocks by it).
   void Sleep(double seconds);
+  // False where nothing may block (a browser page): a component then waits in a task across
+  // frames where it would otherwise call Sleep.
+  bool MayBlock() const { return platform_->CanBlock(); }
 
  private:
   CallbackList<double> slept_;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -104,6 +105,21 @@ TEST(HistoryScenario, TwoRunsExportAsTwoRowsWithTheirScores) {
   }
   EXPECT_THAT(run.Stdout(), ::testing::HasSubstr("Wrote 2 runs to"));
 
+  // The next launch opens the history page from the main page: both runs, newest first.
+  run.showMenu = true;
+  run.Script(R"({"steps": [{"frame": 2, "click": "Menu/Main/Box/HistoryButton"},
+                           {"frame": 4, "screenshot": "history.png"}]})");
+  ASSERT_EQ(run.Run({"--frames", "6", "--device", "none", "--analytics", db}), 0) << run.Stderr();
+  const auto pages = run.OfType("history");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0]["frame"], 2);
+  EXPECT_EQ(pages[0]["runs"], 2);
+  EXPECT_EQ(pages[0]["scores"], std::to_string(scores[1]) + "," + std::to_string(scores[0]));
+  EXPECT_EQ(pages[0]["best"], scores[1]);
+  EXPECT_EQ(pages[0]["plotted"], 2);
+  EXPECT_EQ(pages[0]["message"], "");
+  EXPECT_TRUE(std::filesystem::exists(run.Path("history.png")));
+
   // A file that cannot be written: a clear message and a failing exit.
   EXPECT_EQ(run.Run({"--export-history", run.Path("missing/folder/h.csv"), "--analytics", db}), 1);
   EXPECT_THAT(run.Stderr(), ::testing::HasSubstr("--export-history: cannot write"));
@@ -126,6 +142,40 @@ TEST(HistoryScenario, WithTheDeviceARunKeepsItsSqueezesAndItsPeakOfTheClenchedLe
   EXPECT_GT(vibrations, 0);
   EXPECT_EQ(sessions[1]["squeezes"], vibrations);
   EXPECT_NEAR(sessions[1]["peakPercent"].get<double>(), 120.0, 0.01);
+}
+
+TEST(HistoryScenario, AMissingEmptyDamagedOrAbsentStoreShowsAMessageOnThePage) {
+  const struct {
+    const char* name;
+    const char* analytics;  // "" : a store at the case's own path
+    const char* fileContent;  // null: no file
+    const char* message;
+  } cases[] = {
+      {"missing", "", nullptr, "No runs yet: finish a run and it shows here"},
+      {"damaged", "", "not a database, only text", "No runs yet: finish a run and it shows here"},
+      {"none", "none", nullptr, "No runs yet: this game keeps no history here"},
+      {"trace", "trace", nullptr, "No runs yet: this game keeps no history here"},
+  };
+  for (const auto& c : cases) {
+    HeadlessRun run(std::string("history-page-") + c.name);
+    run.showMenu = true;
+    const std::string db = run.Path("folder/analytics.db");
+    if (c.fileContent) {
+      std::filesystem::create_directories(run.Path("folder"));
+      std::ofstream(db) << c.fileContent;
+    }
+    run.Script(R"js({"steps": [{"frame": 1, "call": "Menu/Menu.SwitchMenu(HistoryMenu)"}]})js");
+    const std::string analytics = *c.analytics ? c.analytics : "store:" + db;
+    ASSERT_EQ(run.Run({"--frames", "4", "--device", "none", "--analytics", analytics}), 0) << c.name << run.Stderr();
+    const auto pages = run.OfType("history");
+    ASSERT_EQ(pages.size(), 1u) << c.name;
+    EXPECT_EQ(pages[0]["message"], c.message) << c.name;
+    EXPECT_EQ(pages[0]["runs"], 0) << c.name;
+    EXPECT_TRUE(run.OfType("error").empty()) << c.name;
+    if (c.fileContent) {
+      EXPECT_TRUE(std::filesystem::exists(db + ".damaged")) << "the damaged file is kept aside";
+    }
+  }
 }
 
 TEST(HistoryScenario, AnUnknownAnalyticsServiceIsRefused) {

@@ -24,7 +24,7 @@ TEST(Scenario, TabEndsTheTutorialAndSpaceJumps) {
     {"frame": 9, "screenshot": "mid.png"}
   ]})");
   ASSERT_EQ(run.Run({"--frames", "90"}), 0) << run.Stderr();
-  // Space during the tutorial does nothing (jumping is off until Tab).
+  // Space early in the tutorial does nothing (jumping is off until its first message asks for a jump).
   EXPECT_TRUE(run.Find("counter", "timesJumped", 1, 0, 7).empty());
   const auto tutorial = run.Find("flag", "tutorialComplete", true);
   ASSERT_EQ(tutorial.size(), 1u);
@@ -49,7 +49,8 @@ TEST(Scenario, GameOverThenTabRestartsWithFreshState) {
   ASSERT_EQ(run.Run({"--frames", "60"}), 0) << run.Stderr();
   EXPECT_EQ(run.Find("flag", "gameOver", true).size(), 1u);
   EXPECT_EQ(run.Find("counter", "timesJumped", 1).size(), 1u) << "Space while over does nothing";
-  // The reload brings every component back: lives again, tutorial again, Space off.
+  // The reload brings every component back: lives again, tutorial again, Space off (until the
+  // tutorial asks for a jump).
   EXPECT_EQ(run.Find("counter", "numLives", 5, 46, 46).size(), 1u);
   EXPECT_TRUE(run.Find("counter", "timesJumped", 1, 46).empty());
   EXPECT_TRUE(run.OfType("error").empty());

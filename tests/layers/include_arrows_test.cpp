@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 // Where a lower folder must reach a higher one, it declares a small interface that the
 // higher one implements: the analytics reporter and the creature spawner for flow, the
 // play state (paused, over) for world, the player's look for creatures, the jump feedback
-// for player. Analytics and the interface sit on top and only observe.
+// for player. Analytics and the interface sit on top and only observe; the interface
+// shows the history that analytics keeps.
 using Arrows = std::map<std::string, std::set<std::string>>;
 const Arrows kGameArrows = {
     {"world", {}},
@@ -33,7 +34,7 @@ const Arrows kGameArrows = {
     {"creatures", {"flow", "world"}},
     {"player", {"flow", "creatures"}},
     {"device", {"flow", "player", "world"}},
-    {"ui", {"flow", "creatures", "device"}},
+    {"ui", {"flow", "creatures", "device", "analytics"}},
 };
 
 struct Include {

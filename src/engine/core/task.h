@@ -10,7 +10,18 @@
 // frame (NextFrame), a number of real seconds (WaitRealSeconds), or another task
 // (co_await SubTask()), which runs inside it. It ends with its component. An error
 // thrown inside a step ends the task and is logged.
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// libc++ 13 (the browser build's) has the coroutine names only under std::experimental.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <exception>
 #include <utility>
 

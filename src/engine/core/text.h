@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers for ASCII protocol text (ids, hexadecimal digits); no locale involved.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,13 @@ inline std::string ToLowerAscii(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
+
+// Writes the shortest text that reads back as `v` ("0.8", "1e+30", "nan") into `out`, which
+// holds at least 32 characters; returns its length. Independent of the locale.
+std::size_t FormatShortest(float v, char* out, std::size_t size);
+
+// Reads a whole text as a double in the classic notation ("0.25", "1e3"); false for anything
+// else, trailing text included. Independent of the locale.
+bool ParseDoubleText(std::string_view text, double& out);
 
 }  // namespace engine

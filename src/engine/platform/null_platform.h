@@ -29,11 +29,13 @@ class NullPlatform : public Platform {
   bool SaveScreenshot(const std::string&) override { return false; }
   void Sleep(double seconds) override { slept += seconds; }
   double Now() override { return now; }
+  bool CanBlock() const override { return canBlock; }
   Audio& audio() override { return audio_; }
   std::string UserDataFolder() override { return userFolder_; }
 
   double slept = 0;  // total seconds the game asked to sleep
   double now = 0;
+  bool canBlock = true;  // false: behaves as a browser page, where waits are tasks
 
  private:
   std::string userFolder_;

@@ -25,6 +25,9 @@ class Platform {
   virtual bool SaveScreenshot(const std::string& path) = 0;
   // Blocks the calling thread. Headless platforms with a fixed frame length return at once.
   virtual void Sleep(double seconds) = 0;
+  // False where the frame must never wait (a browser page: nothing else runs meanwhile, not
+  // even the callbacks waited for). Waits then become tasks across frames.
+  virtual bool CanBlock() const { return true; }
   // A real clock in seconds, for the frame length when none is fixed.
   virtual double Now() = 0;
   virtual Audio& audio() = 0;

@@ -11,6 +11,7 @@
 #include "engine/core/error.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/system.h"
 #include "engine/render/sdl_draw.h"
 
 namespace engine {
@@ -152,6 +153,10 @@ class SdlPlatform : public Platform {
           if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) background_ = true;
           if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
             background_ = false;
+          if (system::HiddenIsBackground()) {
+            if (e.window.event == SDL_WINDOWEVENT_HIDDEN) background_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_SHOWN) background_ = false;
+          }
           break;
         case SDL_APP_WILLENTERBACKGROUND:
           background_ = true;
@@ -175,9 +180,12 @@ class SdlPlatform : public Platform {
   bool SaveScreenshot(const std::string& path) override { return drawer_->SaveScreenshot(path); }
 
   void Sleep(double seconds) override {
-    if (options_.fixedFrameLength > 0 || !(seconds > 0)) return;
+    // A browser page must never wait: SDL_Delay would spin, and nothing else would run.
+    if (options_.fixedFrameLength > 0 || !(seconds > 0) || !system::CanBlock()) return;
     SDL_Delay(static_cast<Uint32>(std::lround(std::min(seconds, 3600.0) * 1000.0)));
   }
+
+  bool CanBlock() const override { return system::CanBlock(); }
 
   double Now() override {
     return static_cast<double>(SDL_GetPerformanceCounter() - start_) /

@@ -19,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/text.h"
+#include "engine/platform/system.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -56,10 +58,9 @@ void SyncFolder(const fs::path& folder) {
 // The shortest text that reads back as the same float, so 0.8f is stored as 0.8.
 double ShortestDouble(float v) {
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  if (ec != std::errc()) return v;
+  const std::size_t n = FormatShortest(v, buf, sizeof buf);
   double d = v;
-  std::from_chars(buf, end, d);
+  if (n == 0 || !ParseDoubleText(std::string_view(buf, n), d)) return v;
   return d;
 }
 
@@ -197,6 +198,7 @@ bool SettingsStore::Save() {
     return false;
   }
   SyncFolder(target.parent_path());
+  system::PersistUserData();
   return true;
 }
 

@@ -31,6 +31,7 @@ void Image::CollectQuads(std::vector<DrawQuad>& out) const {
   q.center = r.Center();
   q.size = r.size;
   q.color = DrawnColor();
+  q.flipX = flipX;
   q.order = rt->SortOrder() + order;
   out.push_back(std::move(q));
 }

@@ -14,6 +14,7 @@ class Image : public Drawable {
   Color color;
   int order = 0;
   bool preserveAspect = false;  // the sprite keeps its shape, centred in the rectangle
+  bool flipX = false;           // mirrored left to right
   // A press on a shown raycast target belongs to the interface, control or not (a
   // page's backdrop keeps presses away from the game behind it).
   bool raycastTarget = false;
@@ -24,6 +25,7 @@ class Image : public Drawable {
     v("color", color);
     v("order", order);
     v("preserveAspect", preserveAspect);
+    v("flipX", flipX);
     v("raycastTarget", raycastTarget);
   }
   void Start() override;

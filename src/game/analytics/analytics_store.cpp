@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,8 @@ constexpr int kSchemaVersion = 1;
 // How long the start or end of a run waits for another process's write to finish. A frame's
 // flush does not wait: a locked database fails it at once and the events wait for the next.
 constexpr int kSessionWaitMs = 250;
+// The most runs one read of the history page takes.
+constexpr int kMostRunsRead = 1000;
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS events("
@@ -47,6 +51,34 @@ const char* const kSchema =
 constexpr const char* kSessionColumns =
     "build_tag, score, times_eaten, times_jumped, times_double_jumped, times_flew, stage_reached, seconds_played, "
     "squeezes, peak_percent";
+
+std::string SelectSessions() {
+  return std::string("SELECT id, started_at_ms, ended_at_ms, ") + kSessionColumns + " FROM sessions";
+}
+
+// A whole number of a row as an int: a value that a hand-edited or foreign file holds beyond
+// int's range is clamped, not cut to its low bits.
+int ColumnInt(sqlite3_stmt* stmt, int column) {
+  return static_cast<int>(std::clamp<sqlite3_int64>(sqlite3_column_int64(stmt, column), INT_MIN, INT_MAX));
+}
+
+// One row of SelectSessions().
+void ReadSession(sqlite3_stmt* stmt, SessionRecord& s) {
+  s.id = sqlite3_column_int64(stmt, 0);
+  s.startedAtMs = sqlite3_column_int64(stmt, 1);
+  if (sqlite3_column_type(stmt, 2) != SQLITE_NULL) s.endedAtMs = sqlite3_column_int64(stmt, 2);
+  if (const unsigned char* tag = sqlite3_column_text(stmt, 3))
+    s.buildTag.assign(reinterpret_cast<const char*>(tag), static_cast<std::size_t>(sqlite3_column_bytes(stmt, 3)));
+  s.score = ColumnInt(stmt, 4);
+  s.timesEaten = ColumnInt(stmt, 5);
+  s.timesJumped = ColumnInt(stmt, 6);
+  s.timesDoubleJumped = ColumnInt(stmt, 7);
+  s.timesFlew = ColumnInt(stmt, 8);
+  s.stageReached = ColumnInt(stmt, 9);
+  s.secondsPlayed = sqlite3_column_double(stmt, 10);
+  if (sqlite3_column_type(stmt, 11) != SQLITE_NULL) s.squeezes = ColumnInt(stmt, 11);
+  if (sqlite3_column_type(stmt, 12) != SQLITE_NULL) s.peakPercent = sqlite3_column_double(stmt, 12);
+}
 
 // {"Key":1,"Other":true}. Keys hold only letters, digits and '_', so nothing needs escaping;
 // the longest dictionary fits the buffer.
@@ -361,8 +393,7 @@ bool AnalyticsStore::ForEachSession(const std::function<void(const SessionRecord
     return false;
   }
   sqlite3_stmt* stmt = nullptr;
-  const std::string sql = std::string("SELECT id, started_at_ms, ended_at_ms, ") + kSessionColumns +
-                          " FROM sessions ORDER BY id";
+  const std::string sql = SelectSessions() + " ORDER BY id";
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
     error = sqlite3_errmsg(db_);
     return false;
@@ -370,25 +401,53 @@ bool AnalyticsStore::ForEachSession(const std::function<void(const SessionRecord
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     SessionRecord s;
-    s.id = sqlite3_column_int64(stmt, 0);
-    s.startedAtMs = sqlite3_column_int64(stmt, 1);
-    if (sqlite3_column_type(stmt, 2) != SQLITE_NULL) s.endedAtMs = sqlite3_column_int64(stmt, 2);
-    if (const unsigned char* tag = sqlite3_column_text(stmt, 3))
-      s.buildTag.assign(reinterpret_cast<const char*>(tag), static_cast<std::size_t>(sqlite3_column_bytes(stmt, 3)));
-    s.score = sqlite3_column_int(stmt, 4);
-    s.timesEaten = sqlite3_column_int(stmt, 5);
-    s.timesJumped = sqlite3_column_int(stmt, 6);
-    s.timesDoubleJumped = sqlite3_column_int(stmt, 7);
-    s.timesFlew = sqlite3_column_int(stmt, 8);
-    s.stageReached = sqlite3_column_int(stmt, 9);
-    s.secondsPlayed = sqlite3_column_double(stmt, 10);
-    if (sqlite3_column_type(stmt, 11) != SQLITE_NULL) s.squeezes = sqlite3_column_int(stmt, 11);
-    if (sqlite3_column_type(stmt, 12) != SQLITE_NULL) s.peakPercent = sqlite3_column_double(stmt, 12);
+    ReadSession(stmt, s);
     visit(s);
   }
   if (rc != SQLITE_DONE) error = sqlite3_errmsg(db_);
   sqlite3_finalize(stmt);
   return rc == SQLITE_DONE;
+}
+
+HistoryExcerpt AnalyticsStore::ReadRecent(int limit) {
+  HistoryExcerpt out;
+  out.kept = true;
+  if (!db_) {
+    out.error = "no database";
+    return out;
+  }
+  auto fail = [&] {
+    out.error = sqlite3_errmsg(db_);
+    out.runs.clear();
+    out.finishedRuns = 0;
+    out.bestScore = 0;
+  };
+  sqlite3_stmt* stmt = nullptr;
+  // The best of every finished run, not only of those shown.
+  if (sqlite3_prepare_v2(db_, "SELECT COUNT(*), MAX(score) FROM sessions WHERE ended_at_ms IS NOT NULL", -1, &stmt,
+                         nullptr) != SQLITE_OK) {
+    fail();
+    return out;
+  }
+  int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) {
+    out.finishedRuns = ColumnInt(stmt, 0);
+    out.bestScore = ColumnInt(stmt, 1);
+  } else {
+    fail();
+  }
+  sqlite3_finalize(stmt);
+  if (!out.error.empty()) return out;
+  const std::string sql = SelectSessions() + " WHERE ended_at_ms IS NOT NULL ORDER BY id DESC LIMIT ?1";
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    fail();
+    return out;
+  }
+  sqlite3_bind_int(stmt, 1, std::clamp(limit, 0, kMostRunsRead));
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) ReadSession(stmt, out.runs.emplace_back());
+  if (rc != SQLITE_DONE) fail();
+  sqlite3_finalize(stmt);
+  return out;
 }
 
 long long AnalyticsStore::CountEvents() {

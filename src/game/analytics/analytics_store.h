@@ -34,6 +34,7 @@ class AnalyticsStore : public engine::QueuedAnalyticsService, public PlayHistory
 
   std::int64_t BeginSession(const SessionRecord& session) override;
   void EndSession(std::int64_t id, const SessionRecord& session) override;
+  HistoryExcerpt ReadRecent(int limit) override;
 
   // Every session, oldest first. False, with `error`, when reading fails part way.
   bool ForEachSession(const std::function<void(const SessionRecord&)>& visit, std::string& error);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Engine;
@@ -29,9 +30,21 @@ struct SessionRecord {
   std::optional<double> peakPercent;  // the highest level, in percent of the calibrated clenched level
 };
 
+// What the history page shows, read when it opens.
+struct HistoryExcerpt {
+  bool kept = false;                // false: this run keeps no history at all
+  std::string error;                // why the kept history could not be read (then nothing else is set)
+  std::vector<SessionRecord> runs;  // the last finished runs, newest first
+  int finishedRuns = 0;             // every finished run kept
+  int bestScore = 0;                // the highest score of them all
+};
+
 class PlayHistory {
  public:
   virtual ~PlayHistory() = default;
+  // The last `limit` finished runs (runs still going, or cut off before their end, have no
+  // final values) and the best score of all. Nothing kept by default.
+  virtual HistoryExcerpt ReadRecent(int /*limit*/) { return {}; }
   // Records the start of a run and returns its id (0 when nothing is kept). The service stamps the time.
   virtual std::int64_t BeginSession(const SessionRecord& session) = 0;
   // Records the end of the run begun as `id`, with its final values.

@@ -44,27 +44,6 @@ void Tint(engine::SpriteRenderer* layer, engine::Color tint, float shade) {
 
 }  // namespace
 
-const AnimationComponentController::Body* AnimationComponentController::FindBody(const std::vector<Body>& bodies,
-                                                                                  ColorType color) {
-  for (const Body& b : bodies)
-    if (b.color == color) return &b;
-  return nullptr;
-}
-
-const AnimationComponentController::Ear* AnimationComponentController::FindEar(const std::vector<Ear>& ears,
-                                                                                ColorType color, EarType ear) {
-  for (const Ear& e : ears)
-    if (e.color == color && e.ear == ear) return &e;
-  return nullptr;
-}
-
-const AnimationComponentController::Wing* AnimationComponentController::FindWing(const std::vector<Wing>& wings,
-                                                                                  WingType wing) {
-  for (const Wing& w : wings)
-    if (w.wing == wing) return &w;
-  return nullptr;
-}
-
 void AnimationComponentController::VisitSettings(engine::SettingsVisitor& v) {
   v("bodies", bodies);
   v("leftEars", leftEars);
@@ -139,13 +118,7 @@ void AnimationComponentController::Start() {
 }
 
 void AnimationComponentController::CheckCatalogue() {
-  std::string missing;
-  for (std::size_t i = 0; i < EnumNames(ColorType{}).size(); ++i) {
-    const auto color = static_cast<ColorType>(i);
-    if (FindBody(bodies, color)) continue;
-    missing += (missing.empty() ? "" : ", ") + NameOf(color);
-    reported_.push_back(color);
-  }
+  const std::string missing = MissingBodies(bodies, reported_);
   if (!missing.empty()) engine().ReportError(*this, "Start", "Cannot find body sprite for: " + missing);
 }
 
@@ -237,6 +210,8 @@ void AnimationComponentController::SetGrounded(bool grounded) {
 }
 
 void AnimationComponentController::SetCombination(const CombinationType& look) {
+  handedOn_ = look;
+  lookHandedOn_ = true;
   lookChangedDelegates_.Invoke(look);
   const Body* body = FindBody(bodies, look.colorType);
   if (!body) {

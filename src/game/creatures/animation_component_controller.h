@@ -10,6 +10,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "game/creatures/i_player_animator.h"
+#include "game/creatures/look_catalogue.h"
 
 namespace engine {
 class CameraShake;
@@ -31,53 +32,10 @@ class GameState;
 // wing are drawn in front of the body, the left ones behind it.
 class AnimationComponentController : public engine::Component, public IPlayerAnimator {
  public:
-  // The body sprite and the tint of one colour. The tint is laid on the body, the ears
-  // and the feet (the left ones darkened by `backShade`); an entry without a sprite shows
-  // the sprite that the body layer had before the first look was shown.
-  struct Body {
-    ColorType color = ColorType::None;
-    engine::Asset<engine::Sprite> sprite;
-    engine::Color tint;
-    void VisitSettings(engine::SettingsVisitor& v) {
-      v("color", color);
-      v("sprite", sprite);
-      v("tint", tint);
-    }
-  };
-  // The ear sprite of one colour and ear type. `size` in world units; `offset` places
-  // the sprite's centre from its bone, the ear's base.
-  struct Ear {
-    ColorType color = ColorType::None;
-    EarType ear = EarType::None;
-    engine::Asset<engine::Sprite> sprite;
-    engine::Vec2 size{1, 1};
-    engine::Vec2 offset;
-    void VisitSettings(engine::SettingsVisitor& v) {
-      v("color", color);
-      v("ear", ear);
-      v("sprite", sprite);
-      v("size", size);
-      v("offset", offset);
-    }
-  };
-  // The sprite of one wing type; `offset` is from the shoulder.
-  struct Wing {
-    WingType wing = WingType::None;
-    engine::Asset<engine::Sprite> sprite;
-    engine::Vec2 size{1, 1};
-    engine::Vec2 offset;
-    void VisitSettings(engine::SettingsVisitor& v) {
-      v("wing", wing);
-      v("sprite", sprite);
-      v("size", size);
-      v("offset", offset);
-    }
-  };
-
-  // The catalogue lookups, first match wins (shared with whatever else draws a look).
-  static const Body* FindBody(const std::vector<Body>& bodies, ColorType color);
-  static const Ear* FindEar(const std::vector<Ear>& ears, ColorType color, EarType ear);
-  static const Wing* FindWing(const std::vector<Wing>& wings, WingType wing);
+  // The catalogue's records and lookups are shared with the life icons.
+  using Body = LookBody;
+  using Ear = LookEar;
+  using Wing = LookWing;
 
   // The catalogue. A look whose ear or wing type has no entry (None, as a rule) is
   // drawn without those layers; every colour needs a body.
@@ -157,6 +115,9 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
   }
 
   const CombinationType& combination() const { return combination_; }
+  // The last look handed on, for a display that starts (or is shown) after it was; null
+  // before the first.
+  const CombinationType* HandedOnLook() const { return lookHandedOn_ ? &handedOn_ : nullptr; }
   bool eating() const { return eatElapsed_ >= 0; }
   // Whether the eat is left to the state machine (it is found, well formed and running).
   bool MachineEndsTheEat() const;
@@ -198,6 +159,8 @@ class AnimationComponentController : public engine::Component, public IPlayerAni
   bool eatSoundPlayed_ = false;
   bool eatOnTimer_ = false;
   LookChangedEvent lookChangedDelegates_;
+  CombinationType handedOn_;
+  bool lookHandedOn_ = false;
   std::vector<ColorType> reported_;  // colours without a body, reported once each
   engine::CallbackList<int>::Subscription livesSubscription_;
   int lives_ = -1;

@@ -4,6 +4,7 @@
 #include "game/creatures/eat_sound.h"
 #include "game/creatures/npc.h"
 #include "game/creatures/npc_spawner.h"
+#include "game/creatures/spawn_beyond_view.h"
 #include "game/creatures/walk_behavior.h"
 #include "game/register_components.h"
 
@@ -16,6 +17,7 @@ void RegisterCreatureComponents(engine::Registry& registry) {
   registry.Register<Npc>("Npc");
   registry.Register<WalkBehavior>("WalkBehavior");
   registry.Register<NpcSpawner>("NpcSpawner");
+  registry.Register<SpawnBeyondView>("SpawnBeyondView");
 }
 
 }  // namespace game

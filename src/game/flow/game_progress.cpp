@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/text.h"
 #include "game/flow/game_state.h"
 #include "game/flow/i_analytics_reporter.h"
 #include "game/flow/i_creature_spawner.h"
@@ -16,8 +17,8 @@ void LogTimeScale(const char* prefix, float value) {
   char line[64];
   const std::size_t n = std::strlen(prefix);
   std::memcpy(line, prefix, n);
-  const auto [end, ec] = std::to_chars(line + n, line + sizeof line, value);
-  engine::Log(std::string_view(line, ec == std::errc() ? static_cast<std::size_t>(end - line) : n));
+  const std::size_t digits = engine::FormatShortest(value, line + n, sizeof line - n);
+  engine::Log(std::string_view(line, n + digits));
 }
 
 void RaiseTimeScale(engine::Engine& engine, float value) {

@@ -7,11 +7,16 @@ namespace game {
 void RunSounds::Start() {
   gameState_ = Require<GameState>(Where::Scene);
   audioSource_ = Require<engine::AudioSource>();
+  volume_ = audioSource_->volume;
   wasRunning_ = gameState_->tutorialComplete();
   wasOver_ = gameState_->gameOver();
 }
 
 void RunSounds::AfterUpdate() {
+  if (engine::AudioSource* settings = soundSettings.Get()) {
+    audioSource_->enabled = settings->enabled;
+    audioSource_->volume = volume_ * settings->volume;
+  }
   const bool running = gameState_->tutorialComplete();
   const bool over = gameState_->gameOver();
   if (running && !wasRunning_) Play(runStartSound);

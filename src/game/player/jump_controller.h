@@ -4,6 +4,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/engine.h"
 #include "engine/render/particle_effect.h"
+#include "game/creatures/i_air_jumps.h"
 #include "game/player/jump_settings.h"
 
 namespace game {
@@ -23,7 +24,7 @@ enum class JumpPhase : std::int32_t { Idle = 0, Up = 1, Hover = 2, Down = 3 };
 //   Up    --speed reaches 0 or less-->                 Down
 //   Hover --timer runs out-->                          Down
 //   Down  --y below minY-->                            Idle  (land)
-class JumpController : public engine::Component {
+class JumpController : public engine::Component, public IAirJumps {
  public:
   JumpSettingsRef jumpSettings = std::make_shared<JumpSettings>();
   float gravity = -9.81f;
@@ -51,6 +52,10 @@ class JumpController : public engine::Component {
   float hoverTimeRemaining() const { return hoverTimeRemaining_; }
   bool hasNextJumpSettings() const { return hasNextJumpSettings_; }
   const JumpSettingsRef& nextJumpSettings() const { return nextJumpSettings_; }
+
+  // With the settings of the moment (those waiting for the next landing not yet merged).
+  bool CanDoubleJump() const override { return jumpSettings && jumpSettings->jumpType == JumpType::Double; }
+  bool CanHover() const override { return jumpSettings && jumpSettings->hoverTime > 0; }
 
  private:
   void PlaySound(const engine::Asset<engine::SoundClip>& clip);

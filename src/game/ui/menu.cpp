@@ -20,6 +20,7 @@ void Menu::VisitSettings(engine::SettingsVisitor& v) {
   v("mainMenu", mainMenu);
   v("instructionsMenu", instructionsMenu);
   v("quorvelMenu", quorvelMenu);
+  v("historyMenu", historyMenu);
   v("thingsToReset", thingsToReset);
   v("startButtonText", startButtonText);
   v("showOnStart", showOnStart);
@@ -62,7 +63,7 @@ void Menu::ApplicationPaused(bool paused) {
 
 bool Menu::MenuShown() const {
   auto shown = [](const engine::Ref<engine::GameObject>& page) { return page && page->ActiveInHierarchy(); };
-  return shown(mainMenu) || shown(instructionsMenu) || shown(quorvelMenu);
+  return shown(mainMenu) || shown(instructionsMenu) || shown(quorvelMenu) || shown(historyMenu);
 }
 
 void Menu::ShowPage(engine::Ref<engine::GameObject>& page, bool shown, const char* name) {
@@ -72,11 +73,13 @@ void Menu::ShowPage(engine::Ref<engine::GameObject>& page, bool shown, const cha
 }
 
 void Menu::SwitchMenu(MenuType type) {
-  if (type != MenuType::MainMenu && type != MenuType::InstructionsMenu && type != MenuType::QuorvelMenu)
+  if (type != MenuType::MainMenu && type != MenuType::InstructionsMenu && type != MenuType::QuorvelMenu &&
+      type != MenuType::HistoryMenu)
     throw engine::InvalidOperationError("Invalid menu type: " + std::to_string(static_cast<int>(type)));
   ShowPage(mainMenu, type == MenuType::MainMenu, "MainMenu");
   ShowPage(instructionsMenu, type == MenuType::InstructionsMenu, "InstructionsMenu");
   ShowPage(quorvelMenu, type == MenuType::QuorvelMenu, "QuorvelMenu");
+  ShowPage(historyMenu, type == MenuType::HistoryMenu, "HistoryMenu");
 }
 
 void Menu::ShowMenu(bool force) {
@@ -108,6 +111,7 @@ void Menu::HideMenu() {
   if (!over) gameState_->Pause(false);
   ShowPage(mainMenu, false, "MainMenu");
   ShowPage(quorvelMenu, false, "QuorvelMenu");
+  ShowPage(historyMenu, false, "HistoryMenu");
   // Only what the last ShowMenu saved; before any ShowMenu there is nothing to restore.
   const std::size_t n = std::min(savedActiveStates_.size(), thingsToReset.size());
   for (std::size_t i = 0; i < n; ++i)

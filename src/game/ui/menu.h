@@ -1,6 +1,6 @@
 #pragma once
-// The menu: three pages over the game, the pause while one is shown, and the objects
-// hidden meanwhile. The first frame brings it up (the instructions page on the very
+// The menu: its pages over the game (main, instructions, calibration, history), the pause
+// while one is shown, and the objects hidden meanwhile. The first frame brings it up (the instructions page on the very
 // first launch), so does the application going to the background, and Escape in play.
 #include <cstdint>
 #include <span>
@@ -14,9 +14,9 @@ namespace game {
 
 class GameState;
 
-enum class MenuType : std::int32_t { MainMenu = 0, InstructionsMenu = 1, QuorvelMenu = 2 };
+enum class MenuType : std::int32_t { MainMenu = 0, InstructionsMenu = 1, QuorvelMenu = 2, HistoryMenu = 3 };
 inline std::span<const char* const> EnumNames(MenuType) {
-  static constexpr const char* names[] = {"MainMenu", "InstructionsMenu", "QuorvelMenu"};
+  static constexpr const char* names[] = {"MainMenu", "InstructionsMenu", "QuorvelMenu", "HistoryMenu"};
   return names;
 }
 
@@ -25,6 +25,7 @@ class Menu : public engine::Component {
   engine::Ref<engine::GameObject> mainMenu;
   engine::Ref<engine::GameObject> instructionsMenu;
   engine::Ref<engine::GameObject> quorvelMenu;
+  engine::Ref<engine::GameObject> historyMenu;
   std::vector<engine::Ref<engine::GameObject>> thingsToReset;
   engine::Ref<engine::Text> startButtonText;
   bool showOnStart = true;
@@ -43,8 +44,9 @@ class Menu : public engine::Component {
   void SwitchToMainMenu() { SwitchMenu(MenuType::MainMenu); }
   void SwitchToInstructionsMenu() { SwitchMenu(MenuType::InstructionsMenu); }
   void SwitchToQuorvelMenu() { SwitchMenu(MenuType::QuorvelMenu); }
+  void SwitchToHistoryMenu() { SwitchMenu(MenuType::HistoryMenu); }
 
-  // Any of the three pages is shown.
+  // Any of the pages is shown.
   bool MenuShown() const;
   const std::vector<bool>& savedActiveStates() const { return savedActiveStates_; }
 

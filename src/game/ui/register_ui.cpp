@@ -1,12 +1,20 @@
 #include "engine/engine.h"
 #include "game/register_components.h"
 #include "game/ui/audio_controller.h"
+#include "game/ui/connect_sound.h"
 #include "game/ui/device_indicator.h"
 #include "game/ui/force_plot.h"
+#include "game/ui/game_over_panel.h"
+#include "game/ui/history_menu.h"
 #include "game/ui/instructions_menu.h"
+#include "game/ui/life_sprite_controller.h"
+#include "game/ui/lives_bar.h"
 #include "game/ui/main_menu.h"
 #include "game/ui/menu.h"
 #include "game/ui/quorvel_menu.h"
+#include "game/ui/score_text.h"
+#include "game/ui/tutorial_guide.h"
+#include "game/ui/tutorial_text.h"
 
 namespace game {
 
@@ -18,6 +26,14 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<AudioController>("AudioController");
   registry.Register<QuorvelMenu>("QuorvelMenu");
   registry.Register<ForcePlot>("ForcePlot");
+  registry.Register<LivesBar>("LivesBar");
+  registry.Register<LifeSpriteController>("LifeSpriteController");
+  registry.Register<ScoreText>("ScoreText");
+  registry.Register<GameOverPanel>("GameOverPanel");
+  registry.Register<ConnectSound>("ConnectSound");
+  registry.Register<TutorialText>("TutorialText");
+  registry.Register<TutorialGuide>("TutorialGuide");
+  registry.Register<HistoryMenu>("HistoryMenu");
 
   registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
   registry.RegisterAction("Menu", "ShowMenu", &Menu::ShowMenu);
@@ -26,6 +42,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("Menu", "SwitchToMainMenu", &Menu::SwitchToMainMenu);
   registry.RegisterAction("Menu", "SwitchToInstructionsMenu", &Menu::SwitchToInstructionsMenu);
   registry.RegisterAction("Menu", "SwitchToQuorvelMenu", &Menu::SwitchToQuorvelMenu);
+  registry.RegisterAction("Menu", "SwitchToHistoryMenu", &Menu::SwitchToHistoryMenu);
   registry.RegisterAction("MainMenu", "SetSoundEnabled", &MainMenu::SetSoundEnabled);
   registry.RegisterAction("MainMenu", "SetMusicEnabled", &MainMenu::SetMusicEnabled);
   registry.RegisterAction("MainMenu", "ChangeSoundVolume", &MainMenu::ChangeSoundVolume);
@@ -39,6 +56,10 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("QuorvelMenu", "SetClenchedValue", &QuorvelMenu::SetClenchedValue);
   registry.RegisterAction("QuorvelMenu", "GoBack", &QuorvelMenu::GoBack);
   registry.RegisterAction("QuorvelMenu", "StartGuidedCalibration", &QuorvelMenu::StartGuidedCalibration);
+  registry.RegisterAction("TutorialText", "SetText", &TutorialText::SetText);
+  registry.RegisterAction("TutorialText", "StartFadeOut", &TutorialText::StartFadeOut);
+  registry.RegisterAction("HistoryMenu", "Refresh", &HistoryMenu::Refresh);
+  registry.RegisterAction("HistoryMenu", "GoBack", &HistoryMenu::GoBack);
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -197,6 +198,60 @@ TEST_F(StoreTest, AnExportThatCannotBeWrittenFailsWithTheReasonAndLeavesTheOldFi
   EXPECT_FALSE(game::ExportHistoryCsv(*store, folder.string(), error));
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_FALSE(fs::exists(folder.string() + ".tmp"));
+}
+
+TEST_F(StoreTest, TheHistoryPageReadsTheLastFinishedRunsNewestFirstAndTheBestOfAll) {
+  auto store = Open();
+  EXPECT_TRUE(store->ReadRecent(30).kept);
+  EXPECT_TRUE(store->ReadRecent(30).runs.empty());
+  for (int score : {4, 19, 7, 11}) {
+    const std::int64_t id = store->BeginSession(Session(0, "desk"));
+    now += 60'000;
+    store->EndSession(id, Session(score, "desk"));
+  }
+  store->BeginSession(Session(0, "going on"));  // no final values yet: not a finished run
+
+  const game::HistoryExcerpt two = store->ReadRecent(2);
+  ASSERT_TRUE(two.error.empty()) << two.error;
+  ASSERT_EQ(two.runs.size(), 2u);
+  EXPECT_EQ(two.runs[0].score, 11);
+  EXPECT_EQ(two.runs[1].score, 7);
+  EXPECT_EQ(two.finishedRuns, 4);
+  EXPECT_EQ(two.bestScore, 19) << "the best of every run, also of those not shown";
+  EXPECT_EQ(store->ReadRecent(1'000'000).runs.size(), 4u);
+  EXPECT_TRUE(store->ReadRecent(-3).runs.empty());
+}
+
+TEST_F(StoreTest, ValuesBeyondRangeAreClampedAndATableGoneUnderTheStoreIsAnErrorNotACrash) {
+  auto store = Open();
+  const std::int64_t id = store->BeginSession(Session(0, "desk"));
+  store->EndSession(id, Session(5, "desk"));
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE sessions SET score = 99999999999, squeezes = -99999999999", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  game::HistoryExcerpt h = store->ReadRecent(5);
+  ASSERT_EQ(h.runs.size(), 1u);
+  EXPECT_EQ(h.runs[0].score, INT_MAX);
+  EXPECT_EQ(h.runs[0].squeezes, INT_MIN);
+  EXPECT_EQ(h.bestScore, INT_MAX);
+
+  // Changed under the open store by another program: the page gets the reason.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE sessions", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  h = store->ReadRecent(5);
+  EXPECT_THAT(h.error, ::testing::HasSubstr("no such table"));
+  EXPECT_TRUE(h.kept);
+  EXPECT_FALSE(h.error.empty());
+  EXPECT_TRUE(h.runs.empty());
 }
 
 }  // namespace

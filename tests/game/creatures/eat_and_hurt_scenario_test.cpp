@@ -34,7 +34,7 @@ TEST(EatAndHurtScenario, AnEdibleCreatureIsEatenAndAnotherCostsALife) {
   // The first timed spawn comes a second after the tutorial (to within a frame's rounding).
   EXPECT_NEAR(spawns[0]["frame"].get<long>(), 2 + 60, 1);
   // Beyond the right edge of the view (half-width 13.33), creature and all.
-  EXPECT_NEAR(spawns[0]["x"].get<double>(), 14.6, 1e-4);
+  EXPECT_NEAR(spawns[0]["x"].get<double>(), 7.5 * 16 / 9 + 1.3, 1e-3);
   EXPECT_EQ(spawns[0]["y"], -3.0);
 
   const auto eaten = run.OfType("eaten");
@@ -113,6 +113,45 @@ TEST(EatAndHurtScenario, TheEatRunsThroughTheStateMachineToTheNewLook) {
   // The machine's eat states last half a second; the eat ends within a frame of that.
   EXPECT_NEAR(frames[2] - eatenAt, 31, 1);
   EXPECT_EQ(frames[4], frames[2]);
+}
+
+}  // namespace
+
+namespace {
+
+// Creatures walk in from beyond the right edge of the view and are removed beyond its
+// left edge, whatever the frame's shape: the edges come from the camera (half-height
+// 7.5), the creature's reach (1.3 to its left, 2.3 to its right) from the scene.
+TEST(EatAndHurtScenario, CreaturesEnterAndLeaveBeyondTheViewsEdges) {
+  struct Case {
+    const char* size;
+    double halfWidth;
+  };
+  for (const Case& c : {Case{"1280x720", 7.5 * 16 / 9}, Case{"1920x720", 7.5 * 1920 / 720}, Case{"1024x768", 10.0}}) {
+    SCOPED_TRACE(c.size);
+    HeadlessRun run("edges");
+    run.Script(R"({"steps": [{"frame": 2, "press": "Tab"}]})");
+    // One creature that is never eaten, at a steady pace.
+    const std::string grey = R"([{"option": "templates/creatures/horns_bat_grey.json", "weight": 1}])";
+    ASSERT_EQ(run.Run({"--frames", "400", "--device", "none", "--size", c.size, "--set",
+                       "GameState/GameState.npcWalkSpeed=12", "--set",
+                       R"(NpcSpawner/NpcSpawner.spawnPeriod={"minimum": 10, "maximum": 10})", "--set",
+                       R"(GameState/GameProgress.progressStates=[{"endNumEaten": 0, "endTimeScale": 1},)"
+                       R"({"endNumEaten": 100, "maxTime": 0, "endTimeScale": 1, "creatures": )" + grey + "}]"}),
+              0)
+        << run.Stderr();
+    const double enter = c.halfWidth + 1.3, leave = -c.halfWidth - 2.3;
+    const auto spawns = run.OfType("spawn");
+    ASSERT_FALSE(spawns.empty());
+    EXPECT_NEAR(spawns[0]["x"].get<double>(), enter, 1e-3);
+    // Removed in the first frame that takes it past the line: 12 units a second, 1/60 s frames.
+    long gone = -1;
+    for (auto& d : run.OfType("destroyed"))
+      if (d["name"] == spawns[0]["template"]) gone = d["frame"];
+    ASSERT_GE(gone, 0) << "never removed";
+    const double frames = (enter - leave) / 12 * 60;
+    EXPECT_NEAR(gone - spawns[0]["frame"].get<long>(), frames, 1.5);
+  }
 }
 
 }  // namespace

@@ -339,6 +339,12 @@ TEST(PlayerLookTest, AnEatNeverLeavesJumpingOffWhenTheMachineCannotEndIt) {
        },
        "The player's animator can leave the eat state \"EatSwallow\" for \"Idle\" before the eat ends; eat states "
        "may only move on by exit time: its eats end on a timer"},
+      {"a way out on Fall",
+       [](LookScene& s) {
+         s.machine->transitions.push_back({{"EatGulp"}, "Fall", {{"Fall"}}, false, 1});
+       },
+       "The player's animator can leave the eat state \"EatGulp\" for \"Fall\" before the eat ends; eat states "
+       "may only move on by exit time: its eats end on a timer"},
       {"no end",
        [](LookScene& s) {
          s.machine->states[6].behaviours.clear();

@@ -46,6 +46,11 @@ class BleCentral {
   virtual void Initialize(bool asCentral, bool asPeripheral, DoneCallback onSuccess, ErrorCallback onError) = 0;
   virtual void DeInitialize(DoneCallback onDone) = 0;
 
+  // What the link is about to look for: the wanted name and the service ids of the wanted map,
+  // before each scan. A central that can only offer the player a choice of matching devices
+  // (a browser's chooser) asks for these; the others need not listen.
+  virtual void ExpectPeripheral(const std::string& /*name*/, const std::vector<std::string>& /*services*/) {}
+
   // Reports every peripheral seen, with its advertised name, through at least one of the two.
   // `serviceFilter` empty: no filter. `recordType`: the advertisement record type handed to
   // `onFoundWithAdvertisement` (255: manufacturer data).

@@ -101,6 +101,9 @@ engine::Task BluetoothAdapter::InitializeTask(std::string deviceName, ServicesMa
   // A new attempt: whatever an older one left running is over from here on.
   if (attempt_) attempt_->End();
   const std::shared_ptr<LinkSession> attempt = std::make_shared<LinkSession>(*this, ++attempts_, &BleBackends::Of(engine()));
+  std::vector<std::string> services;
+  for (const auto& [service, characteristics] : wanted) services.push_back(service);
+  attempt->SetWantedServices(std::move(services));
   attempt_ = attempt;
   SetState(BluetoothState::Initializing);
   engine::Log("Initializing bluetooth");
@@ -188,6 +191,8 @@ void BluetoothAdapter::WriteToCharacteristic(const std::string& service, const s
 }
 
 void BluetoothAdapter::Deinitialize(bool cleanup) {
+  // A disconnect still waited for across frames is overtaken by this one.
+  const std::uint64_t disconnect = ++disconnects_;
   // The attempt ends here, whatever it was doing: its tasks stop at their next step and its
   // callbacks change nothing any more (also none during the disconnect wait below).
   const std::shared_ptr<LinkSession> ended = std::move(attempt_);
@@ -199,8 +204,22 @@ void BluetoothAdapter::Deinitialize(bool cleanup) {
   }
   if (state == BluetoothState::Initialized) {
     SetState(BluetoothState::CleaningUp);
+    if (!engine().MayBlock()) {
+      // Nothing may wait here (a browser page): the link stays CleaningUp while the platform
+      // takes its frames to report the disconnect.
+      StartTask(DisconnectTask(ended ? ended : idle_, cleanup, disconnect));
+      return;
+    }
     Backend().Disconnect(ended ? *ended : *idle_);
   }
+  if (cleanup) CleanupBluetooth(errorString);
+  SetState(BluetoothState::NotInitialized);
+}
+
+engine::Task BluetoothAdapter::DisconnectTask(std::shared_ptr<LinkSession> ended, bool cleanup,
+                                              std::uint64_t disconnect) {
+  co_await Backend().DisconnectAcrossFrames(*ended);
+  if (disconnect != disconnects_) co_return;
   if (cleanup) CleanupBluetooth(errorString);
   SetState(BluetoothState::NotInitialized);
 }

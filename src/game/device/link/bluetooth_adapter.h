@@ -141,7 +141,9 @@ class BluetoothAdapter : public engine::Component {
   void WriteToCharacteristic(const std::string& service, const std::string& characteristic,
                              std::span<const std::uint8_t> data, bool force);
   // Disconnects; with `cleanup` also releases the platform. Ends in NotInitialized. On a
-  // central it blocks (through engine().Sleep) until the disconnect is reported, 5 s at most.
+  // central it blocks (through engine().Sleep) until the disconnect is reported, 5 s at most;
+  // where nothing may block (engine().MayBlock() false) the link stays CleaningUp for those
+  // frames instead, and reaches NotInitialized at their end.
   void Deinitialize(bool cleanup);
   // Releases the platform. Always returns false and clears `error`.
   bool CleanupBluetooth(std::string& error);
@@ -168,6 +170,7 @@ class BluetoothAdapter : public engine::Component {
   void Fail(std::string error);
   void SetUuid(const std::string& wanted, const std::string& reported);
   engine::Task InitializeTask(std::string deviceName, ServicesMap wanted);
+  engine::Task DisconnectTask(std::shared_ptr<LinkSession> ended, bool cleanup, std::uint64_t disconnect);
   engine::Task SubscribeTask(std::shared_ptr<LinkSession> attempt, std::string service, std::string characteristic,
                              ReceiveDataHandler receiveData);
   // The attempt under way, or one already over for calls made outside an attempt.
@@ -182,6 +185,7 @@ class BluetoothAdapter : public engine::Component {
   std::shared_ptr<LinkSession> attempt_;
   std::shared_ptr<LinkSession> idle_;
   std::uint64_t attempts_ = 0;
+  std::uint64_t disconnects_ = 0;  // Deinitialize calls so far
   RepeatReport refused_{"notification"};
 };
 

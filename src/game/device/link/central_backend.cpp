@@ -59,8 +59,9 @@ engine::Task CentralBackend::Start(LinkSession& link) {
   }
 }
 
-engine::Task CentralBackend::Find(LinkSession& link, std::string, std::string lowerName) {
+engine::Task CentralBackend::Find(LinkSession& link, std::string deviceName, std::string lowerName) {
   LinkSession::Handle self = link.Self();
+  central_->ExpectPeripheral(deviceName, link.wantedServices());
   BleCentral* central = central_.get();
   auto found = [self, central, lowerName](const std::string& address, const std::string& name) {
     if (!self || engine::ToLowerAscii(name).find(lowerName) == std::string::npos) return;
@@ -155,16 +156,27 @@ void CentralBackend::Write(LinkSession& link, const std::string& service, const 
   central_->WriteCharacteristic(link.deviceId(), service, characteristic, data, false, [](const std::string&) {});
 }
 
-void CentralBackend::Disconnect(LinkSession& link) {
-  // Shared with the callback: it may come after this wait has given up.
+std::shared_ptr<bool> CentralBackend::StartDisconnect(LinkSession& link) {
+  // Shared with the callback: it may come after the wait has given up.
   auto disconnected = std::make_shared<bool>(false);
   central_->DisconnectPeripheral(link.deviceId(), [disconnected](const std::string&) { *disconnected = true; });
+  return disconnected;
+}
+
+void CentralBackend::Disconnect(LinkSession& link) {
+  const std::shared_ptr<bool> disconnected = StartDisconnect(link);
   // The frame loop is blocked here, so the central gets its turn between the sleeps; the
   // sleeps go through the engine, whose listeners move a virtual device's clock on.
   for (int i = 0; i < 50 && !*disconnected; ++i) {
     link.engine().Sleep(0.1);
     central_->Pump();
   }
+}
+
+engine::Task CentralBackend::DisconnectAcrossFrames(LinkSession& link) {
+  const std::shared_ptr<bool> disconnected = StartDisconnect(link);
+  // The same 5 s at most; the link pumps the central once a frame meanwhile.
+  for (int i = 0; i < 50 && !*disconnected; ++i) co_await engine::WaitRealSeconds{0.1};
 }
 
 void CentralBackend::Abandon(LinkSession& link, BluetoothState at) {

@@ -24,11 +24,15 @@ class CentralBackend : public LinkBackend {
   void Write(LinkSession& link, const std::string& service, const std::string& characteristic,
              std::span<const std::uint8_t> data) override;
   void Disconnect(LinkSession& link) override;
+  engine::Task DisconnectAcrossFrames(LinkSession& link) override;
   void Abandon(LinkSession& link, BluetoothState at) override;
   void Release() override;
   void Pump() override { central_->Pump(); }
 
  private:
+  // Asks the central to disconnect; the flag turns true once it reports it.
+  std::shared_ptr<bool> StartDisconnect(LinkSession& link);
+
   std::unique_ptr<BleCentral> central_;
 };
 

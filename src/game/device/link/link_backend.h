@@ -110,6 +110,10 @@ class LinkSession : public std::enable_shared_from_this<LinkSession> {
   void SetUuid(const std::string& wanted, const std::string& reported);
   const std::string* FindUuid(const std::string& wanted) const;
 
+  // The service ids of the wanted map, in its order (set when the attempt begins).
+  const std::vector<std::string>& wantedServices() const { return wantedServices_; }
+  void SetWantedServices(std::vector<std::string> services) { wantedServices_ = std::move(services); }
+
   // Seconds of quiet after which a discovery phase counts as finished.
   float timeToWaitPerScan() const;
   // Seconds the platform may take to come up before the attempt fails.
@@ -128,6 +132,7 @@ class LinkSession : public std::enable_shared_from_this<LinkSession> {
   std::shared_ptr<engine::ObjectLife> linkLife_;
   std::uint64_t id_;
   bool ended_ = false;
+  std::vector<std::string> wantedServices_;
 };
 
 class LinkBackend {
@@ -156,6 +161,12 @@ class LinkBackend {
   // Drops the connection of an initialized link; may block (through the engine's Sleep)
   // until the platform reports it.
   virtual void Disconnect(LinkSession& link) = 0;
+  // The same where nothing may block (a browser page): the wait, if any, spread across frames.
+  // Back ends whose Disconnect does not wait keep this one.
+  virtual engine::Task DisconnectAcrossFrames(LinkSession& link) {
+    Disconnect(link);
+    co_return;
+  }
   // The attempt ended before it finished (Deinitialize while it ran; `at` is the state it
   // was in): stops what it had started on the platform, a device scan or a discovery
   // connection, so that nothing of it is left running or connected.

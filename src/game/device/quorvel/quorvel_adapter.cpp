@@ -65,7 +65,7 @@ void QuorvelAdapter::Update() {
   switch (quorvelState_) {
     case QuorvelState::NotInitialized:
     case QuorvelState::Failed:
-      if (!connectOnStart) break;
+      if (!connectOnStart || disconnecting_) break;
       if (!IsInitialized() && !IsInitializing()) {
         StartAttempt();
       } else if (IsInitialized()) {
@@ -147,19 +147,37 @@ void QuorvelAdapter::Write(const std::string& service, const std::string& charac
 }
 
 void QuorvelAdapter::ApplicationPaused(bool paused) {
-  if (paused) ForceDisconnect();
+  if (paused) ForceDisconnect(false);
 }
 
-void QuorvelAdapter::ApplicationQuit() { ForceDisconnect(); }
+void QuorvelAdapter::ApplicationQuit() { ForceDisconnect(true); }
 
-void QuorvelAdapter::ForceDisconnect() {
-  if (IsInitialized()) {
+void QuorvelAdapter::ForceDisconnect(bool quitting) {
+  if (IsInitialized() && !disconnecting_) {
     WriteCommand(infoServiceId, macAddressCharacteristicId, forceDisconnectHex, true);
-    // Gives the device time to act on the command before the link goes away.
-    engine().Sleep(1.0);
+    // Gives the device time to act on the command before the link goes away. Where nothing
+    // may block, that second passes across frames, and the link goes at its end.
+    if (engine().MayBlock()) {
+      engine().Sleep(1.0);
+    } else if (!quitting) {
+      SetQuorvelState(QuorvelState::NotInitialized);
+      disconnecting_ = true;
+      StartTask(DisconnectAfterCommand(AttemptId()));
+      return;
+    }
   }
+  if (disconnecting_ && !quitting) return;  // the second under way ends the link
+  disconnecting_ = false;
   SetQuorvelState(QuorvelState::NotInitialized);
   Deinitialize(false);
+}
+
+engine::Task QuorvelAdapter::DisconnectAfterCommand(std::uint64_t attempt) {
+  co_await engine::WaitRealSeconds{1.0};
+  if (!disconnecting_) co_return;  // quitting took over
+  disconnecting_ = false;
+  // A link deinitialized meanwhile by someone else is left as it is.
+  if (AttemptId() == attempt) Deinitialize(false);
 }
 
 void QuorvelAdapter::SetQuorvelState(QuorvelState next) {

@@ -122,7 +122,9 @@ class QuorvelAdapter : public BluetoothAdapter {
                     bool force);
   void Write(const std::string& service, const std::string& characteristic, std::span<const std::uint8_t> bytes,
              bool force);
-  void ForceDisconnect();
+  // `quitting`: no frame follows, so nothing is waited for across frames.
+  void ForceDisconnect(bool quitting);
+  engine::Task DisconnectAfterCommand(std::uint64_t attempt);
   engine::Task DataStreamTask();
   void SetQuorvelState(QuorvelState next);
   // Throws "Expected 20 bytes of data but received <length>".
@@ -136,6 +138,9 @@ class QuorvelAdapter : public BluetoothAdapter {
   QuorvelState quorvelState_ = QuorvelState::NotInitialized;
   std::string failureReason_;
   double waitingSince_ = 0;  // real time at which WaitingForData began
+  // The device was told to disconnect and gets its second before the link goes (only where
+  // that second passes across frames); connect requests wait for it.
+  bool disconnecting_ = false;
   LinkStateList::Subscription linkStateSubscription_;
 };
 

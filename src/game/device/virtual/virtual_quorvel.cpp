@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/text.h"
+
 namespace game {
 
 namespace {
@@ -26,8 +28,7 @@ std::string_view StripBraces(std::string_view id) {
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool ParseDouble(std::string_view s, double& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+  return engine::ParseDoubleText(s, out) && std::isfinite(out);
 }
 
 bool ParseInt(std::string_view s, long long& out) {

@@ -133,6 +133,8 @@ class LinkFixture {
   std::string Reported(const std::string& id) const { return backend_ == Backend::Bridge ? "{" + id + "}" : id; }
   std::string DeviceId() const { return backend_ == Backend::Bridge ? kBridgeDeviceId : "C4:7E:0A:12:9B:01"; }
   double Slept() const { return platform_->slept; }
+  // False: the link runs as in a browser page, where nothing may block.
+  void SetCanBlock(bool canBlock) { platform_->canBlock = canBlock; }
 
   std::unique_ptr<engine::Engine> eng;
   std::shared_ptr<game::BleBackends> backends;

@@ -431,6 +431,35 @@ TEST_F(CentralLink, TheDisconnectWaitGivesUpAfterFiveSecondsAndALateReportIsHarm
   f.Step(60 * 4);  // the report comes after the wait gave up
 }
 
+// Where nothing may block (a browser page) the disconnect wait is frames: the link stays
+// CleaningUp until the central reports, 5 s at most; a Deinitialize meanwhile ends it at once,
+// and the end of the old wait leaves a newer attempt alone.
+TEST_F(CentralLink, WhereNothingMayBlockTheDisconnectWaitIsFramesOfAtMostFiveSeconds) {
+  f.SetCanBlock(false);
+  ASSERT_TRUE(f.Connect());
+  f.Set("disconnectDelay", "0.5");
+  f.link->Deinitialize(false);
+  EXPECT_EQ(f.link->state, BluetoothState::CleaningUp);
+  EXPECT_TRUE(f.link->IsInitializing());
+  ASSERT_TRUE(f.RunUntil([&] { return f.link->state == BluetoothState::NotInitialized; }, 60));
+  EXPECT_FALSE(f.device().Connected());
+
+  ASSERT_TRUE(f.Connect());
+  f.link->Deinitialize(false);
+  f.link->Deinitialize(false);
+  EXPECT_EQ(f.link->state, BluetoothState::NotInitialized);
+  ASSERT_TRUE(f.Connect());  // the old wait ends during this attempt
+  f.Step(60);
+  EXPECT_TRUE(f.link->IsInitialized());
+
+  f.Set("disconnectDelay", "8");
+  f.link->Deinitialize(false);
+  f.Step(60 * 4);
+  EXPECT_EQ(f.link->state, BluetoothState::CleaningUp);
+  ASSERT_TRUE(f.RunUntil([&] { return f.link->state == BluetoothState::NotInitialized; }, 60 * 2));
+  EXPECT_EQ(f.Slept(), 0);
+}
+
 TEST_F(CentralLink, ALinkDestroyedMidDiscoveryIgnoresLateCallbacks) {
   f.link->Initialize("Quorvel2", link_test::QuorvelServices());
   ASSERT_TRUE(f.RunUntil([&] { return f.link->state == BluetoothState::ScanningServicesAndCharacteristics; }));

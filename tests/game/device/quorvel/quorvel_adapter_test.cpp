@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "engine/platform/null_platform.h"
 #include "engine/render/text.h"
 #include "game/device/bridge/bridge_backend.h"
 #include "game/device/virtual/virtual_bridge_api.h"
@@ -94,6 +95,37 @@ TEST_P(QuorvelAdapterFlow, PausingWhileConnectedForcesADisconnectAndResumingDoes
   EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
   EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
   EXPECT_FALSE(f.device().Connected());
+}
+
+// Where nothing may block (a browser page), the device's second after the disconnect command
+// and the wait for the central's report pass across frames; a Connect meanwhile waits for them.
+TEST_P(QuorvelAdapterFlow, WhereNothingMayBlockAPauseDisconnectsAcrossFramesAndAConnectWaitsForIt) {
+  DeviceFixture f(GetParam());
+  static_cast<engine::NullPlatform&>(f.eng->platform()).canBlock = false;
+  f.Begin();
+  ASSERT_NO_FATAL_FAILURE(f.Connect());
+  f.records.clear();
+  f.sleeps.clear();
+
+  f.eng->SetApplicationPaused(true);
+  f.eng->SetApplicationPaused(false);
+  EXPECT_THAT(f.BytesWritten(), ElementsAre("FFFFFFFFFFFF"));
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
+  EXPECT_EQ(f.adapter->state, BluetoothState::Initialized);
+  f.adapter->Connect();
+  f.Step(60);  // just short of the second
+  EXPECT_EQ(f.adapter->state, BluetoothState::Initialized);
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
+
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
+  EXPECT_TRUE(f.sleeps.empty());
+  // The link went down whole before the new attempt began.
+  const std::vector<std::string> states = f.DeviceStates("link");
+  ASSERT_GE(states.size(), 3u);
+  EXPECT_EQ(states[0], "CleaningUp");
+  EXPECT_EQ(states[1], "NotInitialized");
+  EXPECT_EQ(states.back(), "Initialized");
 }
 
 TEST_P(QuorvelAdapterFlow, AFailedAttemptIsRetriedOnlyWhenAskedAgain) {

@@ -1,0 +1,292 @@
+// The game screen's display in the shipped scene: the life icons, the score and the
+// game-over panel with the best score, driven through the game state and the player's look.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/text.h"
+#include "engine/ui/image.h"
+#include "game/creatures/animation_component_controller.h"
+#include "game/creatures/npc.h"
+#include "game/player/invulnerable_behavior.h"
+#include "game/player/player.h"
+#include "game/ui/game_over_panel.h"
+#include "game/ui/life_sprite_controller.h"
+#include "game/ui/lives_bar.h"
+#include "menu_fixture.h"
+
+namespace {
+
+using game::ColorType;
+using game::CombinationType;
+using game::EarType;
+using game::WingType;
+
+class Hud : public ui_testing::MenuFixture {
+ public:
+  explicit Hud(std::vector<std::string> sets = {}, std::string settings = ui_testing::FreshSettingsPath())
+      : MenuFixture(std::move(settings), "none", WithoutMenu(std::move(sets))) {}
+
+  static std::vector<std::string> WithoutMenu(std::vector<std::string> sets) {
+    sets.insert(sets.begin(), "Menu/Menu.showOnStart=false");
+    return sets;
+  }
+  game::LivesBar& bar() const { return Get<game::LivesBar>("Hud/Lives"); }
+  game::LifeSpriteController& icon(int i) const {
+    return Get<game::LifeSpriteController>("Hud/Lives/Life" + std::to_string(i) + "/Icon");
+  }
+  engine::Image& part(int i, const std::string& name) const {
+    return Get<engine::Image>("Hud/Lives/Life" + std::to_string(i) + "/Icon/" + name);
+  }
+  game::AnimationComponentController& look() const { return Get<game::AnimationComponentController>("Player"); }
+  game::GameOverPanel& panel() const { return Get<game::GameOverPanel>("Hud"); }
+  engine::Text& text(const std::string& path) const { return Get<engine::Text>(path); }
+
+  // Each icon as "Long Bat Blue", or with " faceless" when its face is hidden.
+  std::vector<std::string> Row() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < 5; ++i)
+      out.push_back(game::Describe(icon(i).shownLook()) +
+                    (Object("Hud/Lives/Life" + std::to_string(i) + "/Icon/Face").ActiveSelf() ? "" : " faceless"));
+    return out;
+  }
+  int Errors(const std::string& message) const { return Count("error", "message", message); }
+};
+
+const std::string kPink = "Round None Pink";
+const std::string kLost = "None None Grey faceless";
+
+TEST(LivesBar, RemainingLivesShowThePlayersLookAndLostOnesGreyAndFaceless) {
+  Hud hud;
+  hud.Step();
+  EXPECT_EQ(hud.Row(), std::vector<std::string>(5, kPink));
+
+  hud.state().LoseLife();
+  // Only the life just lost pops.
+  EXPECT_TRUE(hud.icon(4).popping());
+  EXPECT_FALSE(hud.icon(3).popping());
+  hud.Step(30);
+  EXPECT_FALSE(hud.icon(4).popping());
+  hud.state().LoseLife();
+  EXPECT_EQ(hud.Row(), (std::vector<std::string>{kPink, kPink, kPink, kLost, kLost}));
+  EXPECT_TRUE(hud.icon(3).popping());
+  EXPECT_FALSE(hud.icon(4).popping());
+
+  // The next eat's look reaches the remaining icons; the lost ones stay grey.
+  const CombinationType blue{EarType::Long, WingType::Bat, ColorType::Blue};
+  hud.look().SetCombination(blue);
+  const std::string b = "Long Bat Blue";
+  EXPECT_EQ(hud.Row(), (std::vector<std::string>{b, b, b, kLost, kLost}));
+  EXPECT_EQ(hud.part(0, "Body").sprite.path, "sprites/creatures/body_blue.png");
+  EXPECT_EQ(hud.part(0, "EarFront").sprite.path, "sprites/creatures/ear_long_blue.png");
+  EXPECT_EQ(hud.part(0, "EarFront").color.a, 1.0f);
+  EXPECT_EQ(hud.part(0, "WingBack").sprite.path, "sprites/creatures/wing_bat.png");
+  EXPECT_EQ(hud.part(0, "WingBack").color.a, 1.0f);
+  // Lost: no ears, no wings (hidden, their pictures kept), grey body.
+  EXPECT_EQ(hud.part(4, "EarFront").color.a, 0.0f);
+  EXPECT_EQ(hud.part(4, "WingFront").color.a, 0.0f);
+  EXPECT_EQ(hud.part(4, "Body").sprite.path, "sprites/creatures/body_grey.png");
+  // The icons use the player's own catalogue: the body's tint is the player's blue.
+  const auto* playerBlue = game::FindBody(hud.look().bodies, ColorType::Blue);
+  ASSERT_NE(playerBlue, nullptr);
+  EXPECT_EQ(hud.part(0, "Body").color.r, playerBlue->tint.r);
+
+  // A grey look is faceless on the remaining icons too; only ears and wings tell them apart.
+  hud.look().SetCombination({EarType::Long, WingType::Bat, ColorType::Grey});
+  EXPECT_EQ(hud.Row()[0], "Long Bat Grey faceless");
+  EXPECT_EQ(hud.part(0, "EarFront").color.a, 1.0f);
+  EXPECT_EQ(hud.part(3, "EarFront").color.a, 0.0f);
+
+  // A new run fills the row again, with nothing popping.
+  hud.look().SetCombination(blue);
+  hud.Step(30);
+  hud.state().CompleteTutorial(true);
+  EXPECT_EQ(hud.Row(), std::vector<std::string>(5, b));
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(hud.icon(i).popping()) << i;
+
+  for (int i = 0; i < 5; ++i) hud.state().LoseLife();
+  EXPECT_EQ(hud.Row(), std::vector<std::string>(5, kLost));
+  EXPECT_EQ(hud.Count("error"), 0);
+}
+
+TEST(LivesBar, MoreLivesThanIconsFillTheRowAndTheRestAreCountedBesideIt) {
+  Hud hud({"GameState/GameState.maxLives=7"});
+  hud.Step();
+  EXPECT_EQ(hud.state().numLives(), 7);
+  EXPECT_EQ(hud.Row(), std::vector<std::string>(5, kPink));
+  EXPECT_TRUE(hud.Shown("Hud/Lives/Extra"));
+  EXPECT_EQ(hud.text("Hud/Lives/Extra").text, "+2");
+
+  hud.state().LoseLife();
+  EXPECT_EQ(hud.text("Hud/Lives/Extra").text, "+1");
+  EXPECT_EQ(hud.Row(), std::vector<std::string>(5, kPink));
+  hud.state().LoseLife();
+  EXPECT_FALSE(hud.Shown("Hud/Lives/Extra"));
+  EXPECT_EQ(hud.Row(), std::vector<std::string>(5, kPink));
+  EXPECT_FALSE(hud.icon(4).popping());
+  hud.state().LoseLife();
+  EXPECT_EQ(hud.Row()[4], kLost);
+  EXPECT_TRUE(hud.icon(4).popping());
+  EXPECT_EQ(hud.Count("error"), 0);
+}
+
+// An icon catalogue without a colour is reported once at start; a look of that colour
+// leaves the icons as they were, and the lost life and the run's start still happen.
+TEST(LivesBar, AColourWithoutAnIconBodyIsReportedOnceAndTheRunGoesOn) {
+  Hud hud;
+  for (int i = 0; i < 5; ++i) {
+    auto& bodies = hud.icon(i).bodies;
+    std::erase_if(bodies, [](const game::LookBody& b) { return b.color == ColorType::Red; });
+  }
+  hud.Step();
+  EXPECT_EQ(hud.Errors("Cannot find body sprite for: Red (life icons)"), 1);
+
+  hud.look().SetCombination({EarType::Horns, WingType::Bird, ColorType::Red});
+  EXPECT_EQ(hud.Row(), std::vector<std::string>(5, kPink));
+  // A hit: the life goes and the invulnerability after it starts.
+  auto& stranger = hud.eng->scene().CreateObject("Stranger");
+  auto& npc = stranger.AddComponent<game::Npc>();
+  npc.combinationType = {EarType::Long, WingType::Bird, ColorType::Purple};
+  hud.Get<game::Player>("Player").CannotEatNpc(npc);
+  EXPECT_EQ(hud.state().numLives(), 4);
+  EXPECT_TRUE(hud.Get<game::InvulnerableBehavior>("Player").IsInvulnerable());
+  EXPECT_EQ(hud.Row()[4], kLost);
+  hud.state().CompleteTutorial(false);
+  EXPECT_TRUE(hud.state().tutorialComplete());
+  EXPECT_TRUE(hud.state().jumpEnabled);
+  EXPECT_TRUE(hud.Shown("Hud/Score"));
+  EXPECT_EQ(hud.Count("error"), 1);
+}
+
+TEST(LivesBar, AHiddenRowCatchesUpWhenShownAndARemovedOneIsNeverReached) {
+  Hud hud;
+  hud.Object("Hud/Lives").SetActive(false);
+  hud.Step();
+  const CombinationType red{EarType::Horns, WingType::Bird, ColorType::Red};
+  hud.look().SetCombination(red);
+  hud.state().LoseLife();
+  hud.Object("Hud/Lives").SetActive(true);
+  hud.Step();
+  const std::string r = "Horns Bird Red";
+  EXPECT_EQ(hud.Row(), (std::vector<std::string>{r, r, r, r, kLost}));
+
+  hud.eng->scene().Destroy(hud.Object("Hud/Lives"));
+  hud.Step();
+  hud.look().SetCombination({EarType::Long, WingType::None, ColorType::Blue});
+  hud.state().LoseLife();
+  hud.Step();
+  EXPECT_EQ(hud.state().numLives(), 3);
+  EXPECT_EQ(hud.Count("error"), 0);
+}
+
+TEST(ScoreText, IsSilentInTheTutorialThenCountsFromZero) {
+  Hud hud;
+  hud.Step();
+  engine::Text& score = hud.text("Hud/Score");
+  const std::string before = score.text;
+  hud.state().IncrementTimesEaten();
+  EXPECT_FALSE(hud.Shown("Hud/Score"));
+  EXPECT_EQ(score.text, before);
+
+  hud.state().CompleteTutorial(true);
+  EXPECT_TRUE(hud.Shown("Hud/Score"));
+  EXPECT_EQ(score.text, "Score: 0");
+  for (int i = 0; i < 12; ++i) hud.state().IncrementTimesEaten();
+  EXPECT_EQ(score.text, "Score: 12");
+}
+
+TEST(GameOverPanel, ShowsTheScoreAndKeepsTheBestAcrossLaunches) {
+  const std::string settings = ui_testing::FreshSettingsPath();
+  {
+    Hud hud({}, settings);
+    hud.Step();
+    hud.state().CompleteTutorial(true);
+    for (int i = 0; i < 3; ++i) hud.state().IncrementTimesEaten();
+    hud.state().GameOver();
+    hud.Step();
+    EXPECT_TRUE(hud.Shown("GameOverUi"));
+    EXPECT_EQ(hud.text("GameOverUi/Box/Score").text, "Score: 3");
+    EXPECT_EQ(hud.text("GameOverUi/Box/Best").text, "Best: 3");
+    EXPECT_TRUE(hud.Shown("GameOverUi/Box/NewBest"));
+    hud.Step(30);
+    EXPECT_EQ(hud.panel().fade(), 1.0f);
+    EXPECT_FLOAT_EQ(hud.Get<engine::Image>("GameOverUi/Dim").color.a, 0.62f);
+    // The panel's button plays again at once, as the menu's does: no menu on the new run.
+    hud.Click("GameOverUi/Box/PlayAgainButton");
+    hud.Step(2);
+    EXPECT_FALSE(hud.state().gameOver());
+    EXPECT_FALSE(hud.menu().MenuShown());
+    EXPECT_FALSE(hud.Shown("GameOverUi"));
+    EXPECT_EQ(hud.panel().bestScore(), 3);
+  }
+  {
+    Hud hud({}, settings);  // the next launch: a lower score leaves the best alone
+    hud.Step();
+    EXPECT_EQ(hud.panel().bestScore(), 3);
+    hud.state().CompleteTutorial(true);
+    hud.state().IncrementTimesEaten();
+    hud.state().GameOver();
+    hud.Step();
+    EXPECT_EQ(hud.text("GameOverUi/Box/Score").text, "Score: 1");
+    EXPECT_EQ(hud.text("GameOverUi/Box/Best").text, "Best: 3");
+    EXPECT_FALSE(hud.Shown("GameOverUi/Box/NewBest"));
+    EXPECT_EQ(hud.store().GetInt("bestScore"), 3);
+  }
+  {
+    Hud hud({}, settings);  // a run that ends in the middle is kept too
+    hud.Step();
+    hud.state().CompleteTutorial(true);
+    for (int i = 0; i < 8; ++i) hud.state().IncrementTimesEaten();
+    hud.eng->Quit();
+    hud.Step();
+  }
+  engine::SettingsStore reread(settings);
+  EXPECT_EQ(reread.GetInt("bestScore"), 8);
+}
+
+// What a hand-edited or foreign file may hold in the best score's place.
+TEST(GameOverPanel, AStoredBestThatIsNoScoreCountsAsNoneAndIsReplaced) {
+  struct Case {
+    const char* stored;
+    int best;
+  };
+  for (const Case c : {Case{"7.9", 7}, Case{"-3", 0}, Case{"12", 12}}) {
+    const std::string settings = ui_testing::FreshSettingsPath();
+    { std::ofstream(settings) << "{\"bestScore\": " << c.stored << "}"; }
+    Hud hud({}, settings);
+    hud.Step();
+    EXPECT_EQ(hud.panel().bestScore(), c.best) << c.stored;
+    hud.state().CompleteTutorial(true);
+    for (int i = 0; i < 9; ++i) hud.state().IncrementTimesEaten();
+    hud.state().GameOver();
+    hud.Step();
+    EXPECT_EQ(hud.store().GetInt("bestScore"), std::max(9, c.best)) << c.stored;
+  }
+}
+
+// A fade or pop of no length is instant: no 0/0 reaches a colour or a size.
+TEST(GameOverPanel, FadesAndPopsOfNoLengthAreInstant) {
+  for (const char* length : {"0", "-1"}) {
+    Hud hud({std::string("Hud/GameOverPanel.fadeInTime=") + length,
+             std::string("Hud/Lives/Life4/Icon/LifeSpriteController.popTime=") + length});
+    hud.Step();
+    hud.state().LoseLife();
+    EXPECT_FALSE(hud.icon(4).popping()) << length;
+    hud.Step();
+    const engine::RectTransform& body = hud.Get<engine::RectTransform>("Hud/Lives/Life4/Icon/Body");
+    EXPECT_TRUE(std::isfinite(body.size.x) && std::isfinite(body.offset.y)) << length;
+    EXPECT_EQ(body.size.x, hud.Get<engine::RectTransform>("Hud/Lives/Life0/Icon/Body").size.x) << length;
+
+    hud.state().GameOver();
+    hud.Step();
+    EXPECT_EQ(hud.panel().fade(), 1.0f) << length;
+    EXPECT_FLOAT_EQ(hud.Get<engine::Image>("GameOverUi/Dim").color.a, 0.62f) << length;
+    EXPECT_EQ(hud.text("GameOverUi/Box/Title").color.a, 1.0f) << length;
+  }
+}
+
+}  // namespace

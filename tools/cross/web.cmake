@@ -1,0 +1,53 @@
+# The browser build (emscripten), included by the top CMakeLists.txt: SDL2 and its add-ons
+# from the prefix that tools/cross/web.sh builds (CHOMP_WEB_DEPS), the compile and link flags
+# the game needs there, and the page.
+set(CHOMP_WEB_DEPS "" CACHE PATH "Prefix with SDL2, its add-ons and FreeType built for the browser")
+if(NOT IS_DIRECTORY "${CHOMP_WEB_DEPS}/lib")
+  message(FATAL_ERROR "CHOMP_WEB_DEPS must name the prefix tools/cross/web.sh built (found \"${CHOMP_WEB_DEPS}\")")
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH "${CHOMP_WEB_DEPS}")
+list(APPEND CMAKE_PREFIX_PATH "${CHOMP_WEB_DEPS}")
+
+add_library(chomp_web_sdl INTERFACE)
+target_include_directories(chomp_web_sdl INTERFACE "${CHOMP_WEB_DEPS}/include/SDL2" "${CHOMP_WEB_DEPS}/include")
+# In link order: the add-ons before FreeType and SDL2, which they use.
+foreach(lib SDL2_image SDL2_ttf SDL2_mixer freetype SDL2)
+  find_library(CHOMP_WEB_LIB_${lib} NAMES ${lib} PATHS "${CHOMP_WEB_DEPS}/lib" NO_DEFAULT_PATH REQUIRED)
+  target_link_libraries(chomp_web_sdl INTERFACE "${CHOMP_WEB_LIB_${lib}}")
+endforeach()
+set(CHOMP_SDL_LIBRARIES chomp_web_sdl)
+set(CHOMP_SYSTEM web)
+# Where the page's preloaded file system holds the assets.
+set(CHOMP_ASSET_DIR "/assets")
+
+# The game reports errors by exceptions, which emscripten leaves off by default; coroutines
+# that hand over to each other need tail calls.
+# The coroutine names come from std::experimental there (see engine/core/task.h), on purpose.
+add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
+add_link_options(-fexceptions -mtail-call)
+
+# Links the page: `target` becomes TARGET.js and TARGET.wasm with the assets preloaded
+# (TARGET.data), and the page index.html beside them.
+function(chomp_web_page target)
+  set(web ${CMAKE_SOURCE_DIR}/tools/cross/web)
+  # The $ of a JavaScript library name would be eaten by the shells on the way: a response file.
+  file(WRITE ${CMAKE_BINARY_DIR}/web-link.rsp "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall\n")
+  target_link_options(${target} PRIVATE
+    "@${CMAKE_BINARY_DIR}/web-link.rsp"
+    -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=67108864
+    -sENVIRONMENT=web
+    -sEXIT_RUNTIME=0
+    -lidbfs.js
+    "--pre-js=${CMAKE_SOURCE_DIR}/src/engine/platform/system_web.js"
+    "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+    ${CMAKE_SOURCE_DIR}/src/engine/platform/system_web.js)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  configure_file(${web}/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+endfunction()
+
+# The browser test: the page in headless Chromium over WebDriver BiDi, with a simulated device.
+enable_testing()
+add_test(NAME browser COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/browser_test.py ${CMAKE_BINARY_DIR})
+set_tests_properties(browser PROPERTIES TIMEOUT 240)
