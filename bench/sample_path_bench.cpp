@@ -36,6 +36,7 @@
 #define CHOMP_HAVE_CALLGRIND 0
 #endif
 
+#include "app/device_choice.h"
 #include "engine/engine.h"
 #include "engine/platform/null_platform.h"
 #include "game/analytics/send_analytics.h"
@@ -217,14 +218,16 @@ std::int32_t PollCharacteristic(game::CharacteristicRecord* r, std::int32_t) {
   return 1;
 }
 std::int32_t SubscribeCharacteristic(const char16_t*, const char16_t*, const char16_t*, std::int32_t) { return 1; }
+// Whether PollData counts only while the game handles its sample (else the caller counts).
+bool countPerSample = true;
 std::int32_t PollData(game::DataRecord* r, std::int32_t) {
-  Counting(false);  // the game is done with the last sample
+  if (countPerSample) Counting(false);  // the game is done with the last sample
   if (pending <= 0) return 0;
   --pending;
   static const EncodedStream steady(Stream::Steady), cycle(Stream::SqueezeCycle);
   std::memcpy(r->payload, (stream == Stream::Steady ? steady : cycle).At(sent++), 20);
   r->size = 20;
-  Counting(true);
+  if (countPerSample) Counting(true);
   return 1;
 }
 std::int32_t SendData(const game::DataRecord*, std::int32_t) { return 1; }
@@ -249,9 +252,12 @@ game::WinBleBridgeFunctions Functions() {
 
 // The game's device stack in a small scene: run state, the connection with the detector,
 // and a player whose jump controller takes the decisions.
+enum class Kind { Central, Bridge, Virtual };
+
 class Game {
  public:
-  explicit Game(bool bridge) {
+  explicit Game(bool bridge) : Game(bridge ? Kind::Bridge : Kind::Central) {}
+  explicit Game(Kind kind) {
     engine::SetLogToStderr(false);
     engine::EngineConfig config;
     config.fixedFrameLength = 1.0 / 60;
@@ -259,15 +265,21 @@ class Game {
     auto registry = std::make_shared<engine::Registry>();
     game::RegisterComponents(*registry);
     eng = std::make_unique<engine::Engine>(config, std::make_unique<engine::NullPlatform>(), registry);
-    auto backends = std::make_shared<game::BleBackends>(*eng);
-    if (bridge) {
-      backends->Use(std::make_unique<game::BridgeBackend>(std::make_unique<game::WinBleBridge>(bench_bridge::Functions())));
+    if (kind == Kind::Virtual) {
+      // The model streams at 1000 samples a second with no noise: a steady level.
+      app::InstallDeviceBackend(*eng, "sim:rate=1000,noise=off");
     } else {
-      auto c = std::make_unique<BenchCentral>();
-      central = c.get();
-      backends->Use(std::make_unique<game::CentralBackend>(std::move(c)));
+      auto backends = std::make_shared<game::BleBackends>(*eng);
+      if (kind == Kind::Bridge) {
+        backends->Use(
+            std::make_unique<game::BridgeBackend>(std::make_unique<game::WinBleBridge>(bench_bridge::Functions())));
+      } else {
+        auto c = std::make_unique<BenchCentral>();
+        central = c.get();
+        backends->Use(std::make_unique<game::CentralBackend>(std::move(c)));
+      }
+      game::BleBackends::Install(*eng, backends);
     }
-    game::BleBackends::Install(*eng, backends);
 
     engine::Scene& scene = eng->scene();
     scene.BeginBuild();
@@ -292,7 +304,9 @@ class Game {
     jump->jumpSettings->jumpType = game::JumpType::Single;
     scene.EndBuild();
 
-    for (int i = 0; i < 400 && adapter->quorvelState() != game::QuorvelState::WaitingForData; ++i) eng->Frame(0);
+    const auto ready = kind == Kind::Virtual ? game::QuorvelState::Initialized : game::QuorvelState::WaitingForData;
+    for (int i = 0; i < 2000 && adapter->quorvelState() != ready; ++i) eng->Frame(0);
+    ready_ = adapter->quorvelState() == ready;
     state->SetJumpEnabled(true);
   }
   ~Game() {
@@ -300,7 +314,7 @@ class Game {
     std::filesystem::remove(settingsPath_);
     engine::SetLogToStderr(true);
   }
-  bool Ready() const { return adapter->quorvelState() == game::QuorvelState::WaitingForData; }
+  bool Ready() const { return ready_; }
 
   std::unique_ptr<engine::Engine> eng;
   BenchCentral* central = nullptr;
@@ -310,6 +324,7 @@ class Game {
   game::JumpController* jump;
 
  private:
+  bool ready_ = false;
   std::string settingsPath_ = (std::filesystem::temp_directory_path() /
                                ("chomp-sample-bench-" + std::to_string(::getpid()) + ".json"))
                                   .string();
@@ -381,6 +396,72 @@ void BM_SamplePath_Bridge(benchmark::State& s) {
   benchmark::DoNotOptimize(g.detector->squeezing());
   Report(s, kPerFrame, samples, Allocations() - before);
 }
+
+// The virtual device as `--device sim` runs it: its model makes the samples and its central
+// hands them over in the frame's pump. Every allocation of the frames is counted, the model's
+// and the frame's own included, and divided by the samples delivered: an upper bound.
+void BM_SamplePath_Virtual(benchmark::State& s) {
+  Game g(Kind::Virtual);
+  if (!g.Ready()) {
+    s.SkipWithError("the virtual device did not connect");
+    return;
+  }
+  long samples = 0;
+  auto count = g.adapter->SubscribeQuorvelData([&](const game::QuorvelData&) { ++samples; });
+  for (int i = 0; i < 60; ++i) g.eng->Frame(0);
+  samples = 0;
+  const long before = Allocations();
+  long frames = 0;
+  for (auto _ : s) {
+    Counting(true);
+    g.eng->Frame(0);
+    Counting(false);
+    ++frames;
+  }
+  const long allocations = Allocations() - before;
+  s.counters["samples_per_frame"] = static_cast<double>(samples) / static_cast<double>(frames);
+  s.counters["allocs_per_sample"] = samples ? static_cast<double>(allocations) / static_cast<double>(samples) : 0;
+  s.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+}
+BENCHMARK(BM_SamplePath_Virtual);
+
+// A steady frame of the device stack with the link up and nothing arriving: what the link
+// (BluetoothAdapter) and the connection cost a frame, on the bridge (polled every frame) and on
+// a central.
+void BM_DeviceFrame(benchmark::State& s) {
+  Game g(s.range(0) != 0);
+  if (!g.Ready()) {
+    s.SkipWithError("the device did not connect");
+    return;
+  }
+  // One sample completes the connection; then the stream pauses.
+  if (g.central) {
+    std::uint8_t bytes[20] = {};
+    EncodeLevel(20000, bytes);
+    g.central->data("BE:NC:H0:00:00:01", kDataTx, bytes);
+  } else {
+    bench_bridge::pending = 1;
+  }
+  g.eng->Frame(0);
+  bench_bridge::pending = 0;
+  bench_bridge::countPerSample = false;
+  for (int i = 0; i < 120; ++i) g.eng->Frame(0);  // past the real-time command's second
+  if (!g.adapter->IsQuorvelInitialized()) {
+    s.SkipWithError("the connection did not complete");
+    return;
+  }
+  const long before = Allocations();
+  long frames = 0;
+  for (auto _ : s) {
+    Counting(true);
+    g.eng->Frame(0);
+    Counting(false);
+    ++frames;
+  }
+  s.counters["allocs_per_frame"] = static_cast<double>(Allocations() - before) / static_cast<double>(frames);
+  bench_bridge::countPerSample = true;
+}
+BENCHMARK(BM_DeviceFrame)->ArgName("bridge")->Arg(0)->Arg(1);
 
 BENCHMARK(BM_SamplePath_Central)->Arg(static_cast<int>(Stream::Steady))->Arg(static_cast<int>(Stream::SqueezeCycle))
     ->ArgName("squeezing");

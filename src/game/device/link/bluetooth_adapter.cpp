@@ -63,7 +63,12 @@ void BluetoothAdapter::AfterUpdate() {
   ReportRefusedCount();
 }
 
-LinkBackend& BluetoothAdapter::Backend() const { return BleBackends::Of(engine()).backend(); }
+LinkBackend& BluetoothAdapter::Backend() const {
+  // The attempt under way keeps the service its back end belongs to: a steady frame looks
+  // nothing up.
+  if (attempt_ && attempt_->backends()) return attempt_->backends()->backend();
+  return BleBackends::Of(engine()).backend();
+}
 
 bool BluetoothAdapter::IsInitializing() const {
   return state == BluetoothState::Initializing || state == BluetoothState::ScanningDevices ||

@@ -91,6 +91,7 @@ class LinkSession : public std::enable_shared_from_this<LinkSession> {
   Handle Self() { return Handle(shared_from_this()); }
 
   std::uint64_t id() const { return id_; }
+  BleBackends* backends() const { return backends_; }
   // The attempt is the link's current one and has not ended.
   bool Live() const { return !ended_ && linkLife_->alive; }
   void End() { ended_ = true; }
