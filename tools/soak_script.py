@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a random script for the soak (./chomp soak): presses, touches, squeezes of the
-virtual device, trips to the background and back, game overs and restarts, spread over
-the given number of frames. The same seed gives the same script."""
+virtual device, links it loses or streams it stops, trips to the background and back, game
+overs and restarts, spread over the given number of frames. The same seed gives the same
+script."""
 import argparse
 import json
 import random
@@ -19,8 +20,8 @@ def main():
     fingers_down = set()
     while frame < args.frames - 2:
         kind = rnd.choices(
-            ["press", "touch", "squeeze", "squeezeKey", "background", "gameOver", "restart", "connect"],
-            weights=[30, 15, 35, 8, 2, 1, 1, 2])[0]
+            ["press", "touch", "squeeze", "squeezeKey", "background", "gameOver", "restart", "connect", "linkLoss"],
+            weights=[30, 15, 35, 8, 2, 1, 1, 2, 1])[0]
         if kind == "press":
             steps.append({"frame": frame, "press": rnd.choice(["Space", "Space", "Space", "Tab", "Up", "A"])})
         elif kind == "touch":
@@ -42,11 +43,20 @@ def main():
             steps.append({"frame": frame, "background": True})
             back = min(frame + rnd.randint(1, 120), args.frames - 1)
             steps.append({"frame": back, "background": False})
-            # The device stays disconnected after the background until Connect is pressed.
+            # The device reconnects by itself on the return; a Connect pressed as well must
+            # not start a second attempt.
             steps.append({"frame": back, "call": "Device/QuorvelAdapter.Connect"})
         elif kind == "gameOver":
             steps.append({"frame": frame, "call": "GameState/GameState.GameOver"})
             steps.append({"frame": min(frame + rnd.randint(1, 60), args.frames - 1), "press": "Tab"})
+        elif kind == "linkLoss":
+            # The radio link lost, or the stream stopped for a while (the game pauses, then
+            # wins the device back by itself).
+            if rnd.random() < 0.5:
+                steps.append({"frame": frame, "device": "drop"})
+            else:
+                steps.append({"frame": frame, "device": "streams=off"})
+                steps.append({"frame": min(frame + rnd.randint(60, 600), args.frames - 1), "device": "streams=on"})
         elif kind == "restart":
             steps.append({"frame": frame, "call": "GameState/GameState.Restart"})
         else:

@@ -9,10 +9,6 @@
 
 #include "engine/core/time.h"
 
-#ifndef CHOMP_ASSET_DIR
-#define CHOMP_ASSET_DIR "assets"
-#endif
-
 namespace app {
 namespace {
 
@@ -79,7 +75,7 @@ const OptionSpec kOptions[] = {
     {"--dt", "SECONDS", "fixed frame length, above 0 and at most 0.1\n(headless default: 1/60)", SetDt},
     {"--scene", "FILE", "scene file under the assets folder (default: scenes/game.json)",
      [](Options& o, const std::string& v) { o.scene = v; }},
-    {"--assets", "DIR", "the assets folder (default: the source tree's assets/)",
+    {"--assets", "DIR", "the assets folder (default: assets/ beside the executable)",
      [](Options& o, const std::string& v) { o.assets = v; }},
     {"--set", "OBJ/Comp.f=JSON",
      "override a declared setting of a component; repeatable,\ne.g. --set 'Player/JumpController.gravity=-12';\nan "
@@ -120,7 +116,6 @@ const OptionSpec* Lookup(std::string_view name) {
 
 Options ParseCommandLine(int argc, const char* const* argv) {
   Options o;
-  o.assets = CHOMP_ASSET_DIR;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto eq = arg.find('=');

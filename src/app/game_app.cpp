@@ -18,6 +18,7 @@
 #include "app/device_choice.h"
 #include "app/script_runner.h"
 #include "app/ui_script.h"
+#include "engine/core/file_path.h"
 #include "engine/engine.h"
 #include "engine/platform/sdl_platform.h"
 #include "game/device/link/ble_backends.h"
@@ -70,14 +71,15 @@ class TraceWriter {
 std::string CheckFolders(const Options& opt) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(opt.assets, ec)) return "the assets folder \"" + opt.assets + "\" does not exist (--assets)";
-  const fs::path fonts = fs::path(opt.assets) / "fonts";
+  if (!fs::is_directory(engine::FilePath(opt.assets), ec))
+    return "the assets folder \"" + opt.assets + "\" does not exist (--assets)";
+  const fs::path fonts = engine::FilePath(opt.assets) / "fonts";
   if (!fs::is_directory(fonts, ec))
-    return "no fonts folder: searched \"" + fonts.string() + "\" (the game's text is drawn with its fonts)";
+    return "no fonts folder: searched \"" + engine::PathText(fonts) + "\" (the game's text is drawn with its fonts)";
   if (!opt.screenshot.empty()) {
-    const fs::path folder = fs::path(opt.screenshot).parent_path();
+    const fs::path folder = engine::FilePath(opt.screenshot).parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
-      return "--screenshot " + opt.screenshot + ": the folder \"" + folder.string() + "\" does not exist";
+      return "--screenshot " + opt.screenshot + ": the folder \"" + engine::PathText(folder) + "\" does not exist";
   }
   return {};
 }
@@ -134,6 +136,11 @@ std::optional<int> GameRun::Begin(int argc, char** argv) {
   if (opt_.version) {
     std::cout << "chimera-chomp " << CHOMP_VERSION << "\n";
     return 0;
+  }
+  // Found from the executable, not from where it was built, so a copied folder runs anywhere.
+  if (opt_.assets.empty()) {
+    const std::string beside = engine::SdlExecutableFolder();
+    opt_.assets = engine::PathText((beside.empty() ? std::filesystem::path(".") : engine::FilePath(beside)) / "assets");
   }
   if (const std::string error = CheckFolders(opt_); !error.empty()) {
     std::cerr << "chimera-chomp: " << error << "\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "engine/core/file_path.h"
 #include "support/headless_run.h"
 
 namespace {
@@ -95,6 +96,17 @@ TEST(CommandLine, ABadCommandLineExitsWithTwo) {
   EXPECT_EQ(run.Stdout(), app::HelpText());
 }
 
+// Windows hands a program one command line that it splits itself: quotes, spaces and
+// backslashes must come through as they were given, as JSON values of --set need.
+TEST(CommandLine, ArgumentsReachTheGameAsTheyWereGiven) {
+  HeadlessRun run("arguments");
+  for (const std::string arg : {"--x=\"a b\"", "--x=C:\\dir\\", "--x=\\\"q\\\"", "--x= \t"}) {
+    SCOPED_TRACE(arg);
+    EXPECT_EQ(run.Run({arg}), 2);
+    EXPECT_NE(run.Stderr().find("unknown option \"" + arg + "\""), std::string::npos) << run.Stderr();
+  }
+}
+
 TEST(Screenshots, AFailedScreenshotExitsNonZero) {
   {
     HeadlessRun run("shot-no-frame");
@@ -133,24 +145,62 @@ TEST(Screenshots, NeverMakeFolders) {
 }
 
 TEST(Display, AWindowWithoutADisplayIsRefused) {
+  if (testing_support::kWindows) GTEST_SKIP() << "Windows always has a display";
   HeadlessRun run("no-display");
-  EXPECT_EQ(run.RunWindowed("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy",
+  EXPECT_EQ(run.RunWindowed({{"DISPLAY", std::nullopt},
+                             {"WAYLAND_DISPLAY", std::nullopt},
+                             {"SDL_VIDEODRIVER", std::nullopt},
+                             {"SDL_AUDIODRIVER", "dummy"}},
                             {"--frames", "2", "--device", "none"}),
             1);
   EXPECT_NE(run.Stderr().find("No display to show the window on"), std::string::npos) << run.Stderr();
   EXPECT_NE(run.Stderr().find("--headless"), std::string::npos) << run.Stderr();
   // A video driver asked for by name is used as asked.
-  EXPECT_EQ(run.RunWindowed("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", {"--frames", "2", "--device", "none"}), 0)
+  EXPECT_EQ(run.RunWindowed({{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}},
+                            {"--frames", "2", "--device", "none"}),
+            0)
       << run.Stderr();
 }
 
-// An assets folder of links to the real one, without what a case takes away.
+// An assets folder of links to the real one (copies where links cannot be made, as on
+// Windows without the right to), without what a case takes away.
 std::filesystem::path AssetsWithout(const HeadlessRun& run, const std::string& left_out) {
-  const std::filesystem::path copy = run.Path("assets");
-  std::filesystem::create_directories(copy);
-  for (const auto& entry : std::filesystem::directory_iterator(CHOMP_ASSET_DIR))
-    if (entry.path().filename() != left_out) std::filesystem::create_directory_symlink(entry.path(), copy / entry.path().filename());
+  namespace fs = std::filesystem;
+  const fs::path copy = run.Path("assets");
+  fs::create_directories(copy);
+  for (const auto& entry : fs::directory_iterator(CHOMP_ASSET_DIR)) {
+    if (entry.path().filename() == left_out) continue;
+    std::error_code ec;
+    fs::create_directory_symlink(entry.path(), copy / entry.path().filename(), ec);
+    if (ec) fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::recursive);
+  }
   return copy;
+}
+
+// A copied build runs wherever it is put, also in a folder whose name is not ASCII: the game
+// finds its assets beside itself, not where it was built or where it is started from.
+TEST(Assets, ACopiedBuildFindsItsAssetsBesideItself) {
+  namespace fs = std::filesystem;
+  HeadlessRun run("copied");
+  const fs::path folder = fs::path(run.Path("x")).parent_path() / fs::path(u8"Zo\u00eb's game");
+  fs::create_directories(folder);
+  const fs::path exe = CHOMP_GAME_EXE;
+  // The game, and on Windows the SDL libraries beside it. Copies, not links: Windows removes
+  // no file that a running program (another test's game) was started from.
+  for (const auto& e : fs::directory_iterator(exe.parent_path()))
+    if (e.path() == exe || e.path().extension() == ".dll") fs::copy_file(e.path(), folder / e.path().filename());
+  fs::rename(AssetsWithout(run, ""), folder / "assets");
+  const testing_support::ScopedEnv copied({{"CHOMP_GAME_EXE", engine::PathText(folder / exe.filename())}});
+  ASSERT_EQ(run.Run({"--frames", "2", "--device", "none"}), 0) << run.Stderr();
+  EXPECT_TRUE(run.OfType("error").empty()) << run.OfType("error")[0];
+  EXPECT_FALSE(fs::exists(run.Path("assets"))) << "started from a folder without assets";
+
+  // Without its fonts the copy is refused, naming its own folder (not the source tree's).
+  fs::remove_all(folder / "assets" / "fonts");  // a link, or on Windows a copy
+  EXPECT_EQ(run.Run({"--frames", "2", "--device", "none"}), 1);
+  const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+  EXPECT_NE(run.Stderr().find("no fonts folder: searched \""), std::string::npos) << run.Stderr();
+  EXPECT_NE(run.Stderr().find("Zo\xc3\xab's game" + sep + "assets" + sep + "fonts\""), std::string::npos) << run.Stderr();
 }
 
 TEST(Assets, MissingFontsAndFilesNameTheFolderSearched) {
@@ -176,7 +226,9 @@ TEST(Assets, MissingFontsAndFilesNameTheFolderSearched) {
   {
     HeadlessRun run("no-scene");
     EXPECT_EQ(run.Run({"--frames", "2", "--device", "none", "--scene", "scenes/nope.json"}), 1);
-    const std::string folder = (std::filesystem::path(CHOMP_ASSET_DIR) / "scenes").lexically_normal().string();
+    // The default assets folder is the one beside the executable.
+    const std::string folder =
+        (std::filesystem::path(CHOMP_GAME_EXE).parent_path() / "assets" / "scenes").lexically_normal().string();
     EXPECT_NE(run.Stderr().find("scenes/nope.json: cannot open file (not found in " + folder + ")"), std::string::npos)
         << run.Stderr();
   }

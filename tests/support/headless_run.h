@@ -1,28 +1,30 @@
 #pragma once
 // Runs the built game headless with a script and reads its trace.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "support/portable.h"
 
 namespace testing_support {
 
 class HeadlessRun {
  public:
   explicit HeadlessRun(const std::string& name)
-      : dir_(std::filesystem::temp_directory_path() / ("chomp-run-" + std::to_string(::getpid()) + "-" + name)) {
+      : dir_(std::filesystem::temp_directory_path() / ("chomp-run-" + std::to_string(ProcessId()) + "-" + name)) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
   ~HeadlessRun() {
-    if (!std::getenv("CHOMP_KEEP_RUNS")) std::filesystem::remove_all(dir_);
+    std::error_code ec;  // a destructor does not throw
+    if (!std::getenv("CHOMP_KEEP_RUNS")) std::filesystem::remove_all(dir_, ec);
   }
 
   std::string Path(const std::string& file) const { return (dir_ / file).string(); }
@@ -31,12 +33,16 @@ class HeadlessRun {
   bool showMenu = false;
   void Script(const std::string& json) { std::ofstream(Path("script.json")) << json; }
 
+  // Variables to set for the game, or to remove (nullopt).
+  using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
   // Runs the game with --headless, --dt 1/60, the script, the trace and a private settings file.
   int Run(std::vector<std::string> args) {
-    return Launch("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", "--headless --dt 0.0166666667 ", args);
+    return Launch({{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}, {"--headless", "--dt", "0.0166666667"},
+                  args);
   }
-  // The same without --headless and --dt; `env` comes before the command (e.g. "env -u DISPLAY").
-  int RunWindowed(const std::string& env, std::vector<std::string> args) { return Launch(env, "", args); }
+  // The same without --headless and --dt, in the environment `env`.
+  int RunWindowed(const Environment& env, std::vector<std::string> args) { return Launch(env, {}, args); }
 
   std::string Stderr() const { return Read("stderr.txt"); }
   std::string Stdout() const { return Read("stdout.txt"); }
@@ -62,17 +68,22 @@ class HeadlessRun {
   }
 
  private:
-  int Launch(const std::string& env, const std::string& mode, const std::vector<std::string>& args) {
-    const char* exe = std::getenv("CHOMP_GAME_EXE");  // another build of the game, to compare
-    std::string cmd = std::string("cd '") + dir_.string() + "' && " + env + " '" + (exe ? exe : CHOMP_GAME_EXE) + "' " + mode +
-                      "--trace trace.jsonl --settings settings.json";
-    if (std::filesystem::exists(Path("script.json"))) cmd += " --script script.json";
-    if (!showMenu) cmd += " --set 'Menu/Menu.showOnStart=false'";
-    for (auto& a : args) cmd += " '" + a + "'";
-    cmd += " > stdout.txt 2> stderr.txt";
-    const int status = std::system(cmd.c_str());
+  int Launch(const Environment& env, std::vector<std::string> mode, const std::vector<std::string>& args) {
+    const std::optional<std::string> exe = GetEnv("CHOMP_GAME_EXE");  // another build of the game, to compare
+    Process p;
+    p.program = exe ? *exe : CHOMP_GAME_EXE;
+    p.folder = dir_;
+    p.env = env;
+    p.out = dir_ / "stdout.txt";
+    p.err = dir_ / "stderr.txt";
+    p.args = std::move(mode);
+    for (const char* a : {"--trace", "trace.jsonl", "--settings", "settings.json"}) p.args.push_back(a);
+    if (std::filesystem::exists(Path("script.json"))) p.args.insert(p.args.end(), {"--script", "script.json"});
+    if (!showMenu) p.args.insert(p.args.end(), {"--set", "Menu/Menu.showOnStart=false"});
+    p.args.insert(p.args.end(), args.begin(), args.end());
+    const int status = RunProcess(p);
     Load();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
 
   std::string Read(const std::string& file) const {

@@ -2,11 +2,11 @@
 # Unpacks Debian's sources of the libraries the cross builds need into DEST (one folder each),
 # and prints nothing else but their folders, one per line, as NAME=PATH.
 #   tools/cross/sources.sh DEST
-# Neither mingw nor emscripten has SDL2 packaged, so both targets build it from the same
+# Neither mingw nor emscripten has SDL2 (or SQLite) packaged, so both targets build them from the same
 # sources Debian builds its own packages from. A second call with the same DEST reuses them.
 set -euo pipefail
 dest="${1:?usage: tools/cross/sources.sh DEST}"
-packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype)
+packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3)
 mkdir -p "$dest"
 dest="$(cd "$dest" && pwd)"
 
@@ -27,7 +27,7 @@ ensure_deb_src() {
 folder_of() { find "$dest" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | sort | tail -n 1; }
 
 declare -A names=([libsdl2]=SDL2 [libsdl2-image]=SDL2_image [libsdl2-ttf]=SDL2_ttf
-                  [libsdl2-mixer]=SDL2_mixer [freetype]=freetype)
+                  [libsdl2-mixer]=SDL2_mixer [freetype]=freetype [sqlite3]=SQLite3)
 missing=()
 for p in "${packages[@]}"; do
   [ -n "$(folder_of "$p")" ] || missing+=("$p")

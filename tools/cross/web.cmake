@@ -23,8 +23,39 @@ set(CHOMP_ASSET_DIR "/assets")
 # The game reports errors by exceptions, which emscripten leaves off by default; coroutines
 # that hand over to each other need tail calls.
 # The coroutine names come from std::experimental there (see engine/core/task.h), on purpose.
-add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
+# Only those hand-overs may be tail calls: with tail calls on, clang 14 also turns ordinary
+# calls in tail position into them, and one that forwards a struct by value (a Vec3 position)
+# passes a copy from a stack frame the call has already released, so the callee reads zeros
+# or garbage. -fno-optimize-sibling-calls leaves the coroutines' required tail calls alone.
+set(CHOMP_WEB_CODE_FLAGS -fexceptions -mtail-call -fno-optimize-sibling-calls)
+add_compile_options(${CHOMP_WEB_CODE_FLAGS} -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions -mtail-call)
+
+# The toolchain must hand a by-value struct through a call in tail position intact; a
+# compiler (or flag) that does not would misplace everything the game positions.
+# Built and run at each configure, so a changed flag is checked too. Run with node directly:
+# the emulator emscripten's toolchain names passes an option that Node 20 refuses; Node
+# before 20 runs tail calls only when asked.
+find_program(CHOMP_NODE node REQUIRED)
+unset(CHOMP_WEB_TAIL_CALL_BUILT CACHE)
+try_compile(CHOMP_WEB_TAIL_CALL_BUILT ${CMAKE_BINARY_DIR}/tail-call-probe
+  ${CMAKE_CURRENT_LIST_DIR}/web/tail_call_probe.cpp
+  COMPILE_DEFINITIONS -O2 ${CHOMP_WEB_CODE_FLAGS}
+  LINK_OPTIONS -mtail-call -sSINGLE_FILE=1
+  CMAKE_FLAGS -DCMAKE_CXX_STANDARD=20
+  OUTPUT_VARIABLE probe_build_log
+  COPY_FILE ${CMAKE_BINARY_DIR}/tail-call-probe/probe.js)
+if(NOT CHOMP_WEB_TAIL_CALL_BUILT)
+  message(FATAL_ERROR "web: the tail-call probe did not build:\n${probe_build_log}")
+endif()
+execute_process(COMMAND ${CHOMP_NODE} --no-experimental-fetch --experimental-wasm-return-call
+    ${CMAKE_BINARY_DIR}/tail-call-probe/probe.js
+  RESULT_VARIABLE probe_result OUTPUT_VARIABLE probe_run_log ERROR_VARIABLE probe_run_log)
+if(NOT probe_result EQUAL 0)
+  message(FATAL_ERROR "web: this compiler loses a by-value struct passed on in a tail call "
+    "(tools/cross/web/tail_call_probe.cpp exited with \"${probe_result}\" ${probe_run_log}); "
+    "the game would draw its scenery in the wrong place")
+endif()
 
 # Links the page: `target` becomes TARGET.js and TARGET.wasm with the assets preloaded
 # (TARGET.data), and the page index.html beside them.

@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/error.h"
+#include "engine/core/file_path.h"
 #include "engine/engine.h"
 
 namespace engine {
@@ -17,7 +18,7 @@ std::uint32_t U32(const unsigned char* p) {
 }  // namespace
 
 double SoundClip::WavLength(const std::string& fullPath) {
-  std::ifstream in(fullPath, std::ios::binary);
+  std::ifstream in(FilePath(fullPath), std::ios::binary);
   unsigned char header[12];
   if (!in.read(reinterpret_cast<char*>(header), 12)) return -1;
   if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) return -1;
@@ -41,7 +42,7 @@ double SoundClip::WavLength(const std::string& fullPath) {
 
 std::shared_ptr<SoundClip> SoundClip::Load(AssetCache& cache, const std::string& path) {
   const std::string full = cache.FullPath(path);
-  if (!std::ifstream(full, std::ios::binary))
+  if (!std::ifstream(FilePath(full), std::ios::binary))
     throw InvalidOperationError("Cannot load sound: " + path + " (" + MissingFileReason(full) + ")");
   const double wav = WavLength(full);
   Audio& audio = cache.engine().platform().audio();

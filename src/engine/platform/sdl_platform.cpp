@@ -326,4 +326,13 @@ std::string SdlUserDataFolder() {
   return folder;
 }
 
+std::string SdlExecutableFolder() {
+  std::string folder;
+  if (char* path = SDL_GetBasePath()) {
+    folder = path;
+    SDL_free(path);
+  }
+  return folder;
+}
+
 }  // namespace engine

@@ -35,4 +35,8 @@ std::unique_ptr<Platform> CreateSdlPlatform(const SdlPlatformOptions& options);
 // for the commands that only read or write stored files. Empty when there is none.
 std::string SdlUserDataFolder();
 
+// The folder the running executable is in (with a trailing separator), where a build keeps
+// its assets, so a copied folder runs wherever it is put. Empty when SDL cannot tell.
+std::string SdlExecutableFolder();
+
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/core/error.h"
+#include "engine/core/file_path.h"
 #include "engine/render/sdl_assets.h"
 #include "engine/scene/asset_cache.h"
 
@@ -31,7 +32,7 @@ Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(AssetCache& cache, const std::string& path) {
   const std::string full = cache.FullPath(path);
-  std::ifstream in(full, std::ios::binary);
+  std::ifstream in(FilePath(full), std::ios::binary);
   if (!in) throw InvalidOperationError("Cannot load font: " + path + " (" + MissingFileReason(full) + ")");
   if (TTF_Init() != 0) throw InvalidOperationError("Cannot load font: " + path + " (" + TTF_GetError() + ")");
   auto impl = std::make_unique<Impl>();  // from here on its destructor balances TTF_Init

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/file_path.h"
 #include "engine/core/log.h"
 #include "engine/engine.h"
 #include "engine/render/camera.h"
@@ -339,10 +340,10 @@ bool SdlDrawer::SaveScreenshot(const std::string& path) {
     return false;
   }
   // Only into a folder that exists: a mistyped path must not leave folders behind.
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::filesystem::path folder = FilePath(path).parent_path();
   std::error_code ec;
   if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-    Log("Screenshot not saved to " + path + ": the folder " + folder.string() + " does not exist");
+    Log("Screenshot not saved to " + path + ": the folder " + PathText(folder) + " does not exist");
     return false;
   }
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
@@ -368,13 +369,15 @@ bool SdlDrawer::SaveScreenshot(const std::string& path) {
     Log("Screenshot not saved: " + std::string(SDL_GetError()));
     return false;
   }
-  // Written aside and renamed, so whoever waits for the file never reads half of it.
+  // Written aside and renamed, so whoever waits for the file never reads half of it. The
+  // rename replaces an older screenshot on every system (std::rename does not on Windows).
   const std::string temp = path + ".tmp";
   const bool saved = IMG_SavePNG(surface, temp.c_str()) == 0;
   SDL_FreeSurface(surface);
-  if (!saved || std::rename(temp.c_str(), path.c_str()) != 0) {
-    Log("Screenshot not saved to " + path + ": " + (saved ? std::string("cannot rename") : IMG_GetError()));
-    std::remove(temp.c_str());
+  if (saved) std::filesystem::rename(FilePath(temp), FilePath(path), ec);
+  if (!saved || ec) {
+    Log("Screenshot not saved to " + path + ": " + (saved ? "cannot rename: " + ec.message() : IMG_GetError()));
+    std::filesystem::remove(FilePath(temp), ec);
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/core/error.h"
+#include "engine/core/file_path.h"
 #include "engine/render/sdl_assets.h"
 #include "engine/scene/asset_cache.h"
 
@@ -142,7 +143,7 @@ bool PngSize(const std::vector<std::uint8_t>& file, std::uint32_t& width, std::u
 
 std::shared_ptr<Sprite> Sprite::Load(AssetCache& cache, const std::string& path) {
   const std::string full = cache.FullPath(path);
-  std::ifstream in(full, std::ios::binary);
+  std::ifstream in(FilePath(full), std::ios::binary);
   if (!in) throw InvalidOperationError("Cannot load sprite: " + path + " (" + MissingFileReason(full) + ")");
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();

@@ -3,39 +3,40 @@
 #include <filesystem>
 
 #include "engine/core/error.h"
+#include "engine/core/file_path.h"
 
 namespace engine {
 namespace fs = std::filesystem;
 
 std::string AssetCache::Normalize(const std::string& path) const {
-  fs::path p = fs::path(path).lexically_normal();
+  fs::path p = FilePath(path).lexically_normal();
   if (p.is_absolute() || p.has_root_path()) {
     // An absolute path is taken only when it names a file under the root.
-    fs::path root = fs::absolute(root_.empty() ? fs::path(".") : fs::path(root_)).lexically_normal();
+    fs::path root = fs::absolute(root_.empty() ? fs::path(".") : FilePath(root_)).lexically_normal();
     if (!root.has_filename()) root = root.parent_path();  // "assets/" names the same folder as "assets"
     p = p.lexically_relative(root);
   }
   const auto first = p.begin();
   if (p.empty() || first == p.end() || *first == ".." || p.has_root_path())
     throw InvalidOperationError(path + ": the path lies outside the assets folder");
-  return p.generic_string();
+  return GenericPathText(p);
 }
 
 std::string AssetCache::FullPath(const std::string& path) const {
   const std::string normal = Normalize(path);
   if (root_.empty()) return normal;
-  return (fs::path(root_) / normal).string();
+  return PathText(FilePath(root_) / FilePath(normal));
 }
 
 std::string MissingFileReason(const std::string& fullPath) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path folder = fs::path(fullPath).parent_path();
+  fs::path folder = FilePath(fullPath).parent_path();
   if (folder.empty()) folder = ".";
   const fs::path shown = fs::absolute(folder, ec).lexically_normal();
-  const std::string name = (ec ? folder : shown).string();
+  const std::string name = PathText(ec ? folder : shown);
   if (!fs::is_directory(folder, ec)) return "the folder " + name + " does not exist";
-  if (fs::exists(fullPath, ec)) return "cannot read it in " + name;
+  if (fs::exists(FilePath(fullPath), ec)) return "cannot read it in " + name;
   return "not found in " + name;
 }
 

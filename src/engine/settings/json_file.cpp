@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_path.h"
 #include "engine/scene/asset_cache.h"
 
 namespace engine {
@@ -131,7 +132,7 @@ json ParseJson(std::string_view text, const std::string& file, const std::string
 }
 
 json ReadJsonFile(const std::string& fullPath, const std::string& shownPath) {
-  std::ifstream in(fullPath, std::ios::binary);
+  std::ifstream in(FilePath(fullPath), std::ios::binary);
   if (!in) throw InvalidOperationError(shownPath + ": cannot open file (" + MissingFileReason(fullPath) + ")");
   return ParseJson(in, shownPath);
 }

@@ -1,15 +1,8 @@
 #include "engine/settings/settings_store.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/types.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <climits>
-#include <cstring>
 #include <filesystem>
 #include <cstdlib>
 #include <limits>
@@ -18,7 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_path.h"
 #include "engine/core/log.h"
+#include "engine/settings/durable_file.h"
 #include "engine/core/text.h"
 #include "engine/platform/system.h"
 
@@ -26,34 +21,6 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ErrnoText(int err) { return std::strerror(err); }
-
-// Writes all of `data` to a new file at `path` (which must not exist yet) and flushes it
-// to the disk; 0, or the error number. A file that could not be written whole is removed.
-int WriteDurably(const std::string& path, const std::string& data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  int err = 0;
-  for (std::size_t written = 0; written < data.size() && !err;) {
-    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-    if (n >= 0) written += static_cast<std::size_t>(n);
-    else if (errno != EINTR) err = errno;
-  }
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (err) ::unlink(path.c_str());
-  return err;
-}
-
-// Makes a finished rename survive a power cut too; failing here loses nothing that
-// was there before, so it is not reported.
-void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 // The shortest text that reads back as the same float, so 0.8f is stored as 0.8.
 double ShortestDouble(float v) {
@@ -92,26 +59,25 @@ const char* const kTempMark = ".tmp-";
 
 // "<file>.tmp-<pid>-<n>": the temporary file of save n of process pid.
 std::string TempName(const fs::path& file, long n) {
-  return file.string() + kTempMark + std::to_string(::getpid()) + "-" + std::to_string(n);
+  return PathText(file) + kTempMark + std::to_string(durable::ProcessId()) + "-" + std::to_string(n);
 }
 
 // Removes the temporary files beside `file` that no running process is writing: those
 // of processes that have ended, and the one fixed name that older versions used.
 void RemoveStaleTemporaries(const fs::path& file) {
   std::error_code ec;
-  ::unlink((file.string() + ".tmp").c_str());
-  const std::string prefix = file.filename().string() + kTempMark;
+  fs::remove(FilePath(PathText(file) + ".tmp"), ec);
+  const std::string prefix = PathText(file.filename()) + kTempMark;
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = PathText(it->path().filename());
     if (name.rfind(prefix, 0) != 0) continue;
     const char* digits = name.c_str() + prefix.size();
     char* rest = nullptr;
     const long pid = std::strtol(digits, &rest, 10);
     if (rest == digits || *rest != '-' || pid <= 0 || pid > INT_MAX) continue;
-    // EPERM: the process exists under another user, and may be saving right now.
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    ::unlink(it->path().c_str());
+    if (durable::ProcessRunning(pid)) continue;
+    fs::remove(it->path(), ec);
   }
 }
 
@@ -169,48 +135,46 @@ bool SettingsStore::Save() {
   }
   const std::string text = root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-  const fs::path target = FollowLinks(path_);
+  const fs::path target = FollowLinks(FilePath(path_));
   std::error_code ec;
   if (target.has_parent_path() && !fs::is_directory(target.parent_path(), ec)) {
     fs::create_directories(target.parent_path(), ec);
     if (ec || !fs::is_directory(target.parent_path())) {
-      Log("Settings: could not create the folder " + target.parent_path().string() + ": " +
+      Log("Settings: could not create the folder " + PathText(target.parent_path()) + ": " +
           (ec ? ec.message() : std::string("something else stands there")));
       return false;
     }
   }
   static long saves = 0;
   std::string temp;
-  int err = EEXIST;
+  durable::FileResult written = durable::FileResult::Failed("", /*exists=*/true);
   // A name taken already can only be a leftover of an ended process whose id came back.
-  for (int attempt = 0; attempt < 8 && err == EEXIST; ++attempt) {
+  for (int attempt = 0; attempt < 8 && !written.ok && written.exists; ++attempt) {
     temp = TempName(target, ++saves);
-    err = WriteDurably(temp, text);
+    written = durable::WriteNewFile(temp, text);
   }
-  if (err) {
-    Log("Settings: could not write " + temp + ": " + ErrnoText(err));
+  if (!written.ok) {
+    Log("Settings: could not write " + temp + ": " + written.error);
     return false;
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const std::string error = ErrnoText(errno);
-    ::unlink(temp.c_str());
-    Log("Settings: could not replace " + target.string() + ": " + error);
+  if (const durable::FileResult moved = durable::MoveOver(temp, PathText(target)); !moved.ok) {
+    fs::remove(FilePath(temp), ec);
+    Log("Settings: could not replace " + PathText(target) + ": " + moved.error);
     return false;
   }
-  SyncFolder(target.parent_path());
   system::PersistUserData();
   return true;
 }
 
 void SettingsStore::Load() {
-  const fs::path file = FollowLinks(path_);
+  const fs::path file = FollowLinks(FilePath(path_));
   RemoveStaleTemporaries(file);
-  Read(file.string());
+  Read(PathText(file));
 }
 
 void SettingsStore::Read(const std::string& file) {
   std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
+  const fs::file_status status = fs::status(FilePath(file), ec);
   if (status.type() == fs::file_type::not_found) return;  // first run
   if (ec) {
     if (ec == std::errc::permission_denied) {
@@ -225,38 +189,21 @@ void SettingsStore::Read(const std::string& file) {
     SetAside(file, "not a regular file");
     return;
   }
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == EACCES || err == EPERM) {
-      unreadable_ = ErrnoText(err);
+  // One byte past the limit tells a file that is too large.
+  std::string text;
+  if (const durable::FileResult read = durable::ReadBounded(file, kMaxFileSize + 1, text); !read.ok) {
+    if (read.denied) {
+      unreadable_ = read.error;
       Log("Settings: cannot read " + file + " (" + unreadable_ + "); starting with defaults and leaving it as it is");
     } else {
-      SetAside(file, "cannot be read: " + ErrnoText(err));
+      SetAside(file, "cannot be read: " + read.error);
     }
     return;
   }
-  // Read one byte past the limit, and no more, whatever the file claims its size is.
-  std::string text(kMaxFileSize + 1, '\0');
-  std::size_t got = 0;
-  bool failed = false;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (failed) {
-    SetAside(file, "cannot be read");
-    return;
-  }
-  if (got > kMaxFileSize) {
+  if (text.size() > kMaxFileSize) {
     SetAside(file, "larger than " + std::to_string(kMaxFileSize) + " bytes");
     return;
   }
-  text.resize(got);
   nlohmann::json root = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (root.is_discarded()) {
     SetAside(file, "not valid JSON");
@@ -300,11 +247,13 @@ void SettingsStore::Read(const std::string& file) {
 void SettingsStore::SetAside(const std::string& file, const std::string& reason) {
   std::string aside = file + ".damaged";
   std::error_code ec;
-  for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = file + ".damaged." + std::to_string(n);
-  if (::rename(file.c_str(), aside.c_str()) == 0) {
+  for (int n = 1; fs::exists(fs::symlink_status(FilePath(aside), ec)); ++n) aside = file + ".damaged." + std::to_string(n);
+  // The aside name is free, so a plain rename does, on every system.
+  fs::rename(FilePath(file), FilePath(aside), ec);
+  if (!ec) {
     Log("Settings: " + file + " is damaged (" + reason + "); moved it to " + aside + " and starting with defaults");
   } else {
-    Log("Settings: " + file + " is damaged (" + reason + ") and could not be moved aside (" + ErrnoText(errno) +
+    Log("Settings: " + file + " is damaged (" + reason + ") and could not be moved aside (" + ec.message() +
         "); starting with defaults");
   }
 }

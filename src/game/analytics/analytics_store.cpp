@@ -12,6 +12,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/core/file_path.h"
 #include "engine/core/log.h"
 
 namespace game {
@@ -147,14 +148,18 @@ std::string Number(double v) {
 std::string MoveAside(const std::string& path, std::string& error) {
   std::string aside = path + ".damaged";
   std::error_code ec;
-  for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = path + ".damaged." + std::to_string(n);
-  if (std::rename(path.c_str(), aside.c_str()) != 0) {
-    error = std::strerror(errno);
+  for (int n = 1; fs::exists(fs::symlink_status(engine::FilePath(aside), ec)); ++n)
+    aside = path + ".damaged." + std::to_string(n);
+  // The database is closed by now: Windows moves no file that is open.
+  fs::rename(engine::FilePath(path), engine::FilePath(aside), ec);
+  if (ec) {
+    error = ec.message();
     return "";
   }
   for (const char* side : {"-wal", "-shm"}) {
     const std::string from = path + side;
-    if (fs::exists(fs::symlink_status(from, ec))) std::rename(from.c_str(), (aside + side).c_str());
+    if (fs::exists(fs::symlink_status(engine::FilePath(from), ec)))
+      fs::rename(engine::FilePath(from), engine::FilePath(aside + side), ec);
   }
   return aside;
 }
@@ -171,11 +176,11 @@ AnalyticsStore::~AnalyticsStore() {
 
 std::shared_ptr<AnalyticsStore> AnalyticsStore::Open(const std::string& path, std::string& error, Clock clock) {
   std::shared_ptr<AnalyticsStore> store(new AnalyticsStore(path, std::move(clock)));
-  const fs::path target(path);
+  const fs::path target = engine::FilePath(path);
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   if (ec) {
-    error = "cannot make the folder " + target.parent_path().string() + ": " + ec.message();
+    error = "cannot make the folder " + engine::PathText(target.parent_path()) + ": " + ec.message();
     return nullptr;
   }
   std::string reason;
@@ -184,7 +189,7 @@ std::shared_ptr<AnalyticsStore> AnalyticsStore::Open(const std::string& path, st
   store->Close();
   // Only a file that is there and is not a sound database of ours is moved. One we may not
   // open, or a newer version's, stays as it is and the run goes on without it.
-  if (!damaged || !fs::is_regular_file(fs::symlink_status(path, ec))) {
+  if (!damaged || !fs::is_regular_file(fs::symlink_status(engine::FilePath(path), ec))) {
     error = path + ": " + reason;
     return nullptr;
   }
@@ -474,7 +479,7 @@ std::string CsvField(std::string_view text) {
 
 bool ExportHistoryCsv(AnalyticsStore& store, const std::string& csvPath, std::string& error, int* rows) {
   const std::string temp = csvPath + ".tmp";
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  std::ofstream out(engine::FilePath(temp), std::ios::binary | std::ios::trunc);
   if (!out) {
     error = "cannot write " + csvPath + ": " + std::strerror(errno);
     return false;
@@ -496,16 +501,16 @@ bool ExportHistoryCsv(AnalyticsStore& store, const std::string& csvPath, std::st
   out.flush();
   const bool written = static_cast<bool>(out);
   out.close();
+  std::error_code ec;
   if (!read || !written || out.fail()) {
-    std::remove(temp.c_str());
+    fs::remove(engine::FilePath(temp), ec);
     error = !read ? "cannot read the history from " + store.path() + ": " + readError
                   : "cannot write " + csvPath + " (is the disk full?)";
     return false;
   }
-  std::error_code ec;
-  fs::rename(temp, csvPath, ec);
+  fs::rename(engine::FilePath(temp), engine::FilePath(csvPath), ec);
   if (ec) {
-    std::remove(temp.c_str());
+    fs::remove(engine::FilePath(temp), ec);
     error = "cannot write " + csvPath + ": " + ec.message();
     return false;
   }

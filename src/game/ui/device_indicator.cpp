@@ -65,6 +65,14 @@ std::string DeviceIndicator::StatusText() const {
       line += c->IsInitialized() ? "connected" : "link lost";
       break;
     case QuorvelState::Failed:
+      if (c->LinkLost()) {
+        // Whole seconds up, so the count never shows 0 before the attempt starts.
+        const double wait = c->SecondsToReconnect();
+        line += "link lost, ";
+        line += wait > 0 ? "reconnecting in " + std::to_string(static_cast<int>(std::ceil(wait))) + " s"
+                         : std::string("reconnecting");
+        break;
+      }
       line += "failed";
       if (!c->FailureReason().empty()) {
         // The reason, on a line of its own and kept to what fits beside the picture.

@@ -92,7 +92,8 @@ void MainMenu::ChangeMusicVolume() { ChangeVolume(music()); }
 void MainMenu::Update() {
   const char* text = nullptr;
   bool start = false, connect = false, configure = false;
-  const bool free = !RequiresQuorvel();
+  // After a loss the player may play on with the keyboard while the device is won back.
+  const bool free = !RequiresQuorvel() || quorvelAdapter_->LinkLost();
   switch (quorvelAdapter_->quorvelState()) {
     case QuorvelState::NotInitialized: text = "Connect"; start = free; connect = true; break;
     case QuorvelState::Initializing:

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/settings/settings_store.h"
+#include "game/device/quorvel/quorvel_adapter.h"
 #include "game/flow/game_state.h"
 
 namespace game {
@@ -30,6 +31,8 @@ void Menu::VisitSettings(engine::SettingsVisitor& v) {
 
 void Menu::Start() {
   gameState_ = Require<GameState>(Where::Scene);
+  if (engine::Ref<QuorvelAdapter> connection = Find<QuorvelAdapter>(Where::Scene))
+    linkLostSubscription_ = connection->SubscribeLinkLost(*this, [this] { LinkLost(); });
   engine::SettingsStore& store = engine().settingsStore();
   if (!store.HasKey(launchedKey)) {
     firstLaunch = true;
@@ -59,6 +62,15 @@ void Menu::Update() {
 
 void Menu::ApplicationPaused(bool paused) {
   if (paused) ShowMenu(false);
+}
+
+void Menu::LinkLost() {
+  // Play stops under the main page, which says what happened (also on a first launch, whose
+  // instructions stay a button away); a page already up stays as it is, and after game over
+  // the game-over screen stays.
+  if (gameState_->gameOver() || MenuShown()) return;
+  ShowMenu(false);
+  SwitchMenu(MenuType::MainMenu);
 }
 
 bool Menu::MenuShown() const {

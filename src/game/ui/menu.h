@@ -1,7 +1,8 @@
 #pragma once
 // The menu: its pages over the game (main, instructions, calibration, history), the pause
-// while one is shown, and the objects hidden meanwhile. The first frame brings it up (the instructions page on the very
-// first launch), so does the application going to the background, and Escape in play.
+// while one is shown, and the objects hidden meanwhile. The first frame brings it up (the
+// instructions page on the very first launch), so does the application going to the
+// background, Escape in play, and the device's link lost in play.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 namespace game {
 
 class GameState;
+class QuorvelAdapter;
 
 enum class MenuType : std::int32_t { MainMenu = 0, InstructionsMenu = 1, QuorvelMenu = 2, HistoryMenu = 3 };
 inline std::span<const char* const> EnumNames(MenuType) {
@@ -53,7 +55,10 @@ class Menu : public engine::Component {
  private:
   void ShowPage(engine::Ref<engine::GameObject>& page, bool shown, const char* name);
 
+  void LinkLost();
+
   engine::Ref<GameState> gameState_;
+  engine::CallbackList<>::Subscription linkLostSubscription_;
   std::vector<bool> savedActiveStates_;
   // "Play again" after game over reloads the scene; the new scene's menu then stays down.
   // Kept by the engine, which outlives the scene.

@@ -8,6 +8,7 @@
 #include "game/ui/history_menu.h"
 #include "game/ui/instructions_menu.h"
 #include "game/ui/life_sprite_controller.h"
+#include "game/ui/link_lost_message.h"
 #include "game/ui/lives_bar.h"
 #include "game/ui/main_menu.h"
 #include "game/ui/menu.h"
@@ -34,6 +35,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<TutorialText>("TutorialText");
   registry.Register<TutorialGuide>("TutorialGuide");
   registry.Register<HistoryMenu>("HistoryMenu");
+  registry.Register<LinkLostMessage>("LinkLostMessage");
 
   registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
   registry.RegisterAction("Menu", "ShowMenu", &Menu::ShowMenu);

@@ -8,6 +8,7 @@
 #include "engine/platform/null_platform.h"
 #include "engine/scene/template.h"
 #include "engine/settings/json_settings.h"
+#include "support/portable.h"
 
 namespace {
 
@@ -336,6 +337,26 @@ TEST_F(SceneFiles, AssetPathsStayInsideTheAssetsFolder) {
   auto t = eng->assets().Load<engine::Template>("./t.json");
   EXPECT_EQ(t->path(), "t.json");
   EXPECT_EQ(eng->assets().Load<engine::Template>((dir / "t.json").string()), t);
+
+  // A folder's name is UTF-8 text, whatever the system's own encoding of names.
+  const fs::path zoe = dir / fs::path(u8"Zo\u00eb");
+  fs::create_directories(zoe);
+  std::ofstream(zoe / "t.json") << R"({"name": "Zoe"})";
+  EXPECT_EQ(eng->assets().Load<engine::Template>("Zo\xc3\xab/t.json")->path(), "Zo\xc3\xab/t.json");
+
+  // Windows also spells a path from a drive or a share: one outside is refused the same way,
+  // and the folder's own path with backslashes names the asset.
+  if (testing_support::kWindows) {
+    for (const std::string path : {"C:\\Windows\\win.ini", "C:x.json", "\\\\server\\share\\x.json"}) {
+      try {
+        MakeEngine()->LoadScene(path);
+        ADD_FAILURE() << path << " was loaded";
+      } catch (const engine::InvalidOperationError& e) {
+        EXPECT_EQ(std::string(e.what()), path + ": the path lies outside the assets folder");
+      }
+    }
+    EXPECT_EQ(eng->assets().Load<engine::Template>((dir / "t.json").make_preferred().string()), t);
+  }
 }
 
 TEST_F(SceneFiles, NumbersBeyondADoubleAreRefusedWithTheJsonPath) {

@@ -20,6 +20,7 @@
 #include "engine/platform/sdl_platform.h"
 #include "engine/render/register_render.h"
 #include "engine/settings/json_settings.h"
+#include "support/portable.h"
 
 namespace fs = std::filesystem;
 
@@ -240,14 +241,14 @@ TEST_F(SilentAudioTest, ASourceSwitchedOffStops) {
 
 // SDL_mixer for real, mixing into a file as fast as it can.
 TEST(SdlAudioTest, SoundsReachTheDeviceAndStaleIdsStopNothing) {
-  std::string pattern = (fs::temp_directory_path() / "chomp-audio-XXXXXX").string();
-  const fs::path dir = mkdtemp(pattern.data());
+  const testing_support::TempFolder dir("audio");
   const std::string out = (dir / "mixed.raw").string();
-  const std::string previousDriver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-  setenv("SDL_DISKAUDIODELAY", "0", 1);
   {
+    // SDL 2.26 on Windows reads every variable into one buffer, so the delay read after the
+    // file name would become the file name: there the disk driver keeps its own pace.
+    const std::optional<std::string> delay = testing_support::kWindows ? std::nullopt : std::optional<std::string>("0");
+    const testing_support::ScopedEnv disk(
+        {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", out}, {"SDL_DISKAUDIODELAY", delay}});
     engine::SdlAudio audio(true, "");
     ASSERT_TRUE(audio.Available());
     auto jump = audio.LoadSound(std::string(CHOMP_ASSET_DIR) + "/sounds/jump.wav");
@@ -258,7 +259,7 @@ TEST(SdlAudioTest, SoundsReachTheDeviceAndStaleIdsStopNothing) {
     const int first = audio.Play(jump, 1.0f, false);
     ASSERT_GE(first, 0);
     EXPECT_TRUE(audio.IsPlaying(first));
-    // The disk driver mixes without waiting for a clock; this ends within milliseconds.
+    // The disk driver mixes without waiting for a clock (on Windows at its own pace, in well under a second).
     for (int i = 0; i < 5000 && audio.IsPlaying(first); ++i) SDL_Delay(1);
     ASSERT_FALSE(audio.IsPlaying(first));
 
@@ -272,10 +273,6 @@ TEST(SdlAudioTest, SoundsReachTheDeviceAndStaleIdsStopNothing) {
     audio.Stop(second);
     EXPECT_FALSE(audio.IsPlaying(second));
   }
-  if (previousDriver.empty())
-    unsetenv("SDL_AUDIODRIVER");
-  else
-    setenv("SDL_AUDIODRIVER", previousDriver.c_str(), 1);
   std::ifstream in(out, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::size_t loud = 0;
@@ -284,7 +281,6 @@ TEST(SdlAudioTest, SoundsReachTheDeviceAndStaleIdsStopNothing) {
     loud += std::abs(sample) > 1000;
   }
   EXPECT_GT(loud, 1000u) << "the jump was not heard in " << bytes.size() << " bytes";
-  fs::remove_all(dir);
 }
 
 }  // namespace

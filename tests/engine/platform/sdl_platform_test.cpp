@@ -4,8 +4,6 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "support/portable.h"
 
 namespace {
 
@@ -183,17 +182,18 @@ TEST_F(SdlEventsTest, HeadlessRunsAreSilentAndSayItOnce) {
 }
 
 TEST_F(SdlEventsTest, APerUserFolderThatCannotBeMadeSaysSoAndWhereTheSettingsGo) {
+  // Windows gives the per-user folder from the user's profile, which no variable moves.
+  if (testing_support::kWindows) GTEST_SKIP() << "the folder comes from XDG_DATA_HOME on Linux only";
   namespace fs = std::filesystem;
-  const fs::path blocker = fs::temp_directory_path() / ("chomp-no-user-folder-" + std::to_string(getpid()));
+  const testing_support::TempFolder dir("no-user-folder");
+  const fs::path blocker = dir / "blocker";
   std::ofstream(blocker) << "a file where the folder would go";
-  const char* previous = getenv("XDG_DATA_HOME");
-  const std::string saved = previous ? previous : "";
-  setenv("XDG_DATA_HOME", (blocker / "data").c_str(), 1);
-  logs.clear();
-  const std::string folder = platform->UserDataFolder();
-  if (previous) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else unsetenv("XDG_DATA_HOME");
-  fs::remove(blocker);
+  std::string folder;
+  {
+    const testing_support::ScopedEnv moved({{"XDG_DATA_HOME", (blocker / "data").string()}});
+    logs.clear();
+    folder = platform->UserDataFolder();
+  }
 
   EXPECT_EQ(folder, "");
   ASSERT_EQ(logs.size(), 1u);

@@ -20,6 +20,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "engine/settings/json_settings.h"
+#include "support/portable.h"
 
 namespace fs = std::filesystem;
 
@@ -76,14 +77,12 @@ class SdlRenderTest : public ::testing::Test {
     engine::RegisterEngineComponents(*registry);
     engine_ = std::make_unique<engine::Engine>(config, engine::CreateSdlPlatform(options), registry);
 
-    std::string pattern = (fs::temp_directory_path() / "chomp-render-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
+    dir_ = folder_.path();
     fs::create_directories(dir_ / "shots");  // screenshots go only into folders that exist
 
     auto& camera = scene().CreateObject("Camera").AddComponent<engine::Camera>();
     camera.backgroundColor = {0, 0, 0, 1};
   }
-  ~SdlRenderTest() override { fs::remove_all(dir_); }
 
   engine::Scene& scene() { return engine_->scene(); }
 
@@ -107,6 +106,7 @@ class SdlRenderTest : public ::testing::Test {
   }
 
   std::unique_ptr<engine::Engine> engine_;
+  testing_support::TempFolder folder_{"render"};
   fs::path dir_;
 };
 

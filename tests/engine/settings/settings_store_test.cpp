@@ -1,107 +1,15 @@
-#include "engine/settings/settings_store.h"
-
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cfloat>
-#include <functional>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
+#include "engine/core/file_path.h"
+#include "engine/settings/settings_store.h"
+#include "settings_store_fixture.h"
 
-namespace fs = std::filesystem;
 using engine::SettingsStore;
+using namespace settings_test;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-// The id of a process that has ended.
-pid_t EndedProcess() {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
-
-// Runs `body` in a child process without root's right to read and write anything
-// (as "nobody" when the tests run as root), and returns what it returned.
-std::string Unprivileged(const fs::path& folder, const std::function<std::string()>& body) {
-  if (geteuid() != 0) return body();
-  const uid_t nobody = 65534;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) lchown(e.path().c_str(), nobody, nobody);
-  lchown(folder.c_str(), nobody, nobody);
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return "no pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipeEnds[0]);
-    std::string result = setgid(nobody) == 0 && setuid(nobody) == 0 ? body() : "could not drop root";
-    if (write(pipeEnds[1], result.data(), result.size()) < 0) _exit(2);
-    _exit(0);
-  }
-  close(pipeEnds[1]);
-  std::string result;
-  char buf[512];
-  for (ssize_t n; (n = read(pipeEnds[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<std::size_t>(n));
-  close(pipeEnds[0]);
-  waitpid(pid, nullptr, 0);
-  return result;
-}
-
-// A fresh folder per test and the log lines written meanwhile.
-class SettingsStoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "chomp-settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    path_ = (dir_ / "settings.json").string();
-    engine::SetLogToStderr(false);
-    engine::SetLogSink([this](std::string_view line) { log_.emplace_back(line); });
-  }
-  void TearDown() override {
-    engine::SetLogSink({});
-    engine::SetLogToStderr(true);
-    fs::remove_all(dir_);
-  }
-  bool Logged(const std::string& part) const {
-    for (auto& l : log_)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-
-  // The names in the test's folder, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-  std::string path_;
-  std::vector<std::string> log_;
-};
 
 TEST_F(SettingsStoreTest, ValuesSurviveSaveAndReload) {
   {
@@ -141,6 +49,14 @@ TEST_F(SettingsStoreTest, SaveCreatesTheFolder) {
   store.SetInt("launched", 1);
   ASSERT_TRUE(store.Save());
   EXPECT_EQ(SettingsStore(nested.string()).GetInt("launched"), 1);
+
+  // Paths are UTF-8, as SDL gives the per-user folder ("C:\Users\Zoë\..." on Windows).
+  const std::string named = engine::PathText(dir_) + "/Zo\xc3\xab/settings.json";
+  SettingsStore zoe(named);
+  zoe.SetInt("launched", 2);
+  ASSERT_TRUE(zoe.Save());
+  EXPECT_TRUE(fs::is_regular_file(dir_ / fs::path(u8"Zo\u00eb") / "settings.json"));
+  EXPECT_EQ(SettingsStore(named).GetInt("launched"), 2);
 }
 
 TEST_F(SettingsStoreTest, FailedSaveIsReportedAndKeepsTheOldFile) {
@@ -234,6 +150,35 @@ TEST_F(SettingsStoreTest, InterruptedSaveLeavesThePreviousFile) {
   }
 }
 
+TEST_F(SettingsStoreTest, OnlyTemporaryFilesOfEndedCopiesAreRemoved) {
+  // This process is a running copy; the ended ones were started for the test.
+  const std::string running = path_ + ".tmp-" + std::to_string(testing_support::ProcessId()) + "-3";
+  const std::string ended = path_ + ".tmp-" + std::to_string(testing_support::EndedProcessId()) + "-1";
+  const std::string other =
+      (dir_ / "other.json").string() + ".tmp-" + std::to_string(testing_support::EndedProcessId()) + "-1";
+  for (const std::string& f : {running, ended, other, path_ + ".tmp", path_ + ".tmp-x"}) WriteFile(f, "{}");
+  SettingsStore store(path_);
+  EXPECT_TRUE(fs::exists(running)) << "another copy may be writing it";
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(path_ + ".tmp-x"));
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_FALSE(fs::exists(path_ + ".tmp")) << "the fixed name older versions left";
+}
+
+
+TEST_F(SettingsStoreTest, ASaveReplacesTheFileItWroteBefore) {
+  // Windows renames over no file by itself: the store's replace must, and leave nothing beside it.
+  for (int launched = 1; launched <= 3; ++launched) {
+    SettingsStore store(path_);
+    EXPECT_EQ(store.GetInt("launched"), launched - 1);
+    store.SetInt("launched", launched);
+    ASSERT_TRUE(store.Save());
+  }
+  EXPECT_EQ(SettingsStore(path_).GetInt("launched"), 3);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"settings.json"});
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(SettingsStoreTest, StoreWithoutFileKeepsValuesInMemory) {
   SettingsStore store("");
   store.SetInt("launched", 1);
@@ -311,95 +256,6 @@ TEST_F(SettingsStoreTest, AnOversizedFileIsSetAsideAndIgnoredKeysGetOneLine) {
             std::string::npos)
       << log_[0];
   EXPECT_NE(log_[0].find(" and 2995 more"), std::string::npos) << log_[0];
-}
-
-TEST_F(SettingsStoreTest, OnlyTemporaryFilesOfEndedCopiesAreRemoved) {
-  const std::string running = path_ + ".tmp-" + std::to_string(getppid()) + "-3";
-  const std::string ended = path_ + ".tmp-" + std::to_string(EndedProcess()) + "-1";
-  const std::string other = (dir_ / "other.json").string() + ".tmp-" + std::to_string(EndedProcess()) + "-1";
-  for (const std::string& f : {running, ended, other, path_ + ".tmp", path_ + ".tmp-x"}) WriteFile(f, "{}");
-  SettingsStore store(path_);
-  EXPECT_TRUE(fs::exists(running)) << "another copy may be writing it";
-  EXPECT_TRUE(fs::exists(other));
-  EXPECT_TRUE(fs::exists(path_ + ".tmp-x"));
-  EXPECT_FALSE(fs::exists(ended));
-  EXPECT_FALSE(fs::exists(path_ + ".tmp")) << "the fixed name older versions left";
-}
-
-TEST_F(SettingsStoreTest, TwoRunningCopiesLoseNoSave) {
-  // Each copy starts up (loading) and saves again and again, as "play again" does.
-  auto run = [&](const char* key) {
-    int failed = 0;
-    for (int i = 0; i < 150; ++i) {
-      SettingsStore store(path_);
-      store.SetInt(key, i);
-      if (!store.Save()) ++failed;
-    }
-    return failed;
-  };
-  const pid_t child = fork();
-  if (child == 0) _exit(std::min(run("second"), 100));
-  const int failedHere = run("first");
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_EQ(failedHere, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed in the other copy";
-  EXPECT_FALSE(Logged("damaged"));
-  EXPECT_EQ(Entries(), std::vector<std::string>{"settings.json"});
-}
-
-TEST_F(SettingsStoreTest, ASymlinkedFileKeepsItsLink) {
-  fs::create_directories(dir_ / "real");
-  const fs::path target = dir_ / "real" / "mine.json";
-  fs::create_symlink("real/mine.json", path_);  // a link that leads nowhere yet
-  {
-    SettingsStore store(path_);
-    store.SetInt("launched", 1);
-    ASSERT_TRUE(store.Save());
-  }
-  ASSERT_TRUE(fs::is_symlink(path_));
-  EXPECT_NE(ReadFile(target).find("\"launched\": 1"), std::string::npos);
-  {
-    SettingsStore store(path_);
-    EXPECT_EQ(store.GetInt("launched"), 1);
-    store.SetInt("launched", 2);
-    ASSERT_TRUE(store.Save());
-  }
-  EXPECT_TRUE(fs::is_symlink(path_));
-  EXPECT_EQ(SettingsStore(target.string()).GetInt("launched"), 2);
-  EXPECT_TRUE(log_.empty());
-}
-
-TEST_F(SettingsStoreTest, APermissionErrorIsReportedAsSuchAndTheFileLeftAlone) {
-  WriteFile(path_, R"({"launched": 1})");
-  ASSERT_EQ(chmod(path_.c_str(), 0), 0);
-  fs::create_directories(dir_ / "closed");
-  ASSERT_EQ(chmod((dir_ / "closed").c_str(), 0555), 0);
-  const std::string result = Unprivileged(dir_, [&] {
-    std::string out;
-    log_.clear();
-    SettingsStore store(path_);
-    store.SetInt("launched", 5);
-    if (store.Save()) out += "saved over the unreadable file; ";
-    for (auto& l : log_) out += l + "\n";
-    SettingsStore nested((dir_ / "closed" / "sub" / "settings.json").string());
-    nested.SetInt("launched", 1);
-    if (nested.Save()) out += "saved in a closed folder; ";
-    if (!log_.empty()) out += log_.back();
-    return out;
-  });
-  chmod(path_.c_str(), 0644);
-  EXPECT_EQ(ReadFile(path_), R"({"launched": 1})");
-  EXPECT_FALSE(fs::exists(path_ + ".damaged"));
-  EXPECT_EQ(result.find("damaged"), std::string::npos) << result;
-  EXPECT_NE(result.find("Settings: cannot read " + path_ + " (Permission denied)"), std::string::npos) << result;
-  EXPECT_NE(result.find("Settings: not saved: " + path_ + " could not be read (Permission denied)"), std::string::npos)
-      << result;
-  EXPECT_NE(result.find("Settings: could not create the folder " + (dir_ / "closed" / "sub").string() +
-                        ": Permission denied"),
-            std::string::npos)
-      << result;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "game/player/jump_controller.h"
 #include "game/register_components.h"
 #include "support/game_fixture.h"
+#include "support/portable.h"
 
 namespace device_testing {
 
@@ -43,13 +44,17 @@ struct Record {
 
 // The virtual device in its central form, or in its bridge form (the library loaded by path).
 inline std::string CentralBackend() { return "sim:noise=off"; }
-inline std::string BridgeBackend() { return std::string("bridge:") + CHOMP_BINARY_DIR + "/chomp_virtual_bridge.so"; }
+inline std::string BridgeBackend() { return std::string("bridge:") + CHOMP_VIRTUAL_BRIDGE; }
 
 inline std::string FreshSettingsPath() {
   static int n = 0;
-  return (std::filesystem::temp_directory_path() /
-          ("chomp-device-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".json"))
-      .string();
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("chomp-device-test-" + std::to_string(testing_support::ProcessId()) + "-" + std::to_string(n++) + ".json");
+  // An earlier process of the same id may have left one (wine gives the same ids run after run).
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  return path.string();
 }
 
 class DeviceFixture {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "game/ui/history_view.h"
+#include "support/portable.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ TEST(HistoryView, NonsenseFromTheFileIsShownAsNoValueNotAsGarbage) {
   ASSERT_EQ(v.rows.size(), 1u);
   EXPECT_EQ(v.rows[0].seconds, kDash);
   EXPECT_EQ(v.rows[0].peak, kDash);
-  EXPECT_EQ(v.rows[0].when, "1969-12-31 23:59");
+  // Windows' C library has no calendar before 1970: there the moment shows as unknown.
+  EXPECT_EQ(v.rows[0].when, testing_support::kWindows ? "?" : "1969-12-31 23:59");
   EXPECT_EQ(v.scorePoints.at(0).y, 0) << "a negative score sits on the floor of the plot";
   EXPECT_EQ(BuildHistoryView(h, 10, 30, NoCalendar).rows[0].when, "?");
 }

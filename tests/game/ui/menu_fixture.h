@@ -25,14 +25,19 @@
 #include "game/ui/main_menu.h"
 #include "game/ui/menu.h"
 #include "game/ui/quorvel_menu.h"
+#include "support/portable.h"
 
 namespace ui_testing {
 
 inline std::string FreshSettingsPath() {
   static int n = 0;
-  return (std::filesystem::temp_directory_path() /
-          ("chomp-ui-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".json"))
-      .string();
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("chomp-ui-test-" + std::to_string(testing_support::ProcessId()) + "-" + std::to_string(n++) + ".json");
+  // An earlier process of the same id may have left one (wine gives the same ids run after run).
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  return path.string();
 }
 
 struct Record {

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 
+#include "game/device/quorvel/quorvel_adapter.h"
+#include "game/device/virtual/virtual_device_control.h"
 #include "game/player/jump_controller.h"
 #include "game/ui/audio_controller.h"
+#include "game/ui/link_lost_message.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -250,6 +253,52 @@ TEST(AudioController, PausesItsSourceInTheBackgroundAndResumesOnlyWhenAsked) {
   f.eng->SetApplicationPaused(false);
   EXPECT_TRUE(music.IsPlaying()) << "the music plays on";
   EXPECT_TRUE(player.IsPaused()) << "playOnUnpause false: stays paused";
+}
+
+// The device's link lost: in play the main page comes up with the message and a Start that
+// works without the device; a page already up stays; after game over the game-over screen stays.
+TEST(Menu, ALinkLostInPlayBringsUpTheMainPageWithTheMessage) {
+  enum class Before { Playing, CalibrationUp, GameOver };
+  for (Before before : {Before::Playing, Before::CalibrationUp, Before::GameOver}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    MenuFixture f(ui_testing::FreshSettingsPath(), "sim:noise=off", {"Menu/Menu.showOnStart=false"});
+    f.Step();
+    auto& adapter = f.Get<game::QuorvelAdapter>("Device");
+    for (int i = 0; i < 600 && !adapter.IsQuorvelInitialized(); ++i) f.Step();
+    ASSERT_TRUE(adapter.IsQuorvelInitialized());
+    if (before == Before::CalibrationUp) {
+      f.menu().ShowMenu(false);
+      f.menu().SwitchToQuorvelMenu();
+    }
+    if (before == Before::GameOver) f.state().GameOver();
+    const bool pausedBefore = f.state().paused();
+
+    game::BleBackends::Of(*f.eng).virtualDevice()->LoseLink();
+    f.Step(3);
+    ASSERT_TRUE(adapter.LinkLost());
+    auto& message = f.Get<engine::Text>("Menu/Main/Box/LinkLostMessage");
+    switch (before) {
+      case Before::Playing:
+        EXPECT_TRUE(f.state().paused());
+        EXPECT_TRUE(f.Shown(kMain));
+        EXPECT_EQ(message.text, "Lost the connection to the Quorvel device");
+        EXPECT_TRUE(f.Get<engine::Button>(kStart).interactable) << "play on with the keyboard";
+        f.Click(kStart);
+        EXPECT_FALSE(f.state().paused());
+        break;
+      case Before::CalibrationUp:
+        EXPECT_TRUE(f.Shown(kCalibration));
+        EXPECT_FALSE(f.Shown(kMain));
+        f.menu().SwitchToMainMenu();
+        f.Step();
+        EXPECT_EQ(message.text, "Lost the connection to the Quorvel device");
+        break;
+      case Before::GameOver:
+        EXPECT_FALSE(f.menu().MenuShown());
+        EXPECT_EQ(f.state().paused(), pausedBefore);
+        break;
+    }
+  }
 }
 
 }  // namespace

@@ -72,22 +72,28 @@ TEST_F(SpawnerTest, StartFillsTheWholeStripWithObjectsSizedByTheirHeight) {
     BackgroundSpawner* s;
     std::size_t count;
     float xDeath, xSpawn;
+    float yLow, yHigh;  // the yRange, whichever way round the spawner has it
   };
-  for (const Case c : {Case{&hills, 20, -15, 15}, Case{&trees, 15, -10, 10}}) {
+  for (const Case c : {Case{&hills, 20, -15, 15, -2.5f, 4}, Case{&trees, 15, -10, 10, -2, 2}}) {
     ASSERT_EQ(c.s->spawned().size(), c.count);
-    float lowest = 1e9f, highest = -1e9f;
+    float lowest = 1e9f, highest = -1e9f, bottom = 1e9f, top = -1e9f;
     for (const auto& o : c.s->spawned()) {
       const engine::Vec3 p = o->Position();
       EXPECT_GE(p.x, c.xDeath);
       EXPECT_LE(p.x, c.xSpawn);
+      EXPECT_GE(p.y, c.yLow);
+      EXPECT_LE(p.y, c.yHigh);
       lowest = std::min(lowest, p.x);
       highest = std::max(highest, p.x);
+      bottom = std::min(bottom, p.y);
+      top = std::max(top, p.y);
       EXPECT_EQ(o->parent(), &c.s->gameObject());
       EXPECT_FLOAT_EQ(o->localScale.x, c.s->ScaleAt(p.y));
       EXPECT_FLOAT_EQ(o->localScale.y, c.s->ScaleAt(p.y));
       EXPECT_FLOAT_EQ(o->localScale.z, 0.5f);  // the template's own
     }
     EXPECT_GT(highest - lowest, 0.5f * (c.xSpawn - c.xDeath)) << "spread over the strip";
+    EXPECT_GT(top - bottom, 0.5f * (c.yHigh - c.yLow)) << "spread over the heights";
   }
 }
 
@@ -130,8 +136,10 @@ TEST_F(SpawnerTest, TheTimerSpawnsAtTheRightEndAndStartsAfresh) {
   EXPECT_NEAR(frames, 30, 1);  // half a second of 1/60 s frames
   ASSERT_EQ(hills.spawned().size(), 1u);
   EXPECT_FLOAT_EQ(hills.spawnTimer(), 0.5f);  // the overshoot is dropped
-  // Made at the right end; it does not move in the frame that made it.
+  // Made at the right end, at a height of its range; it does not move in the frame that made it.
   EXPECT_FLOAT_EQ(hills.spawned()[0]->Position().x, 15);
+  EXPECT_GE(hills.spawned()[0]->Position().y, -2.5f);
+  EXPECT_LE(hills.spawned()[0]->Position().y, 4.0f);
 }
 
 TEST_F(SpawnerTest, AFrameLongerThanTheTimerLeftSpawnsOnlyOne) {

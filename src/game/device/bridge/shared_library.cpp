@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <system_error>
 #else
 #include <dlfcn.h>
 #endif
@@ -27,7 +29,11 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::string& path, std:
   const DWORD flags = bare ? (LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32) : 0;
   HMODULE h = LoadLibraryExW(Widen(path).c_str(), nullptr, flags);
   if (!h) {
-    error = "Cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    const DWORD code = GetLastError();
+    std::string why = std::system_category().message(static_cast<int>(code));
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.' || why.back() == ' '))
+      why.pop_back();
+    error = "Cannot load " + path + ": " + why + " (error " + std::to_string(code) + ")";
     return nullptr;
   }
   return std::unique_ptr<SharedLibrary>(new SharedLibrary(reinterpret_cast<void*>(h), path));

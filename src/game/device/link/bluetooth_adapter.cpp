@@ -229,6 +229,13 @@ engine::Task BluetoothAdapter::DisconnectTask(std::shared_ptr<LinkSession> ended
   SetState(BluetoothState::NotInitialized);
 }
 
+void BluetoothAdapter::GiveUp(std::string reason) {
+  if (state != BluetoothState::Initialized) return;
+  if (attempt_) Backend().Drop(*attempt_);
+  Fail(std::move(reason));
+  engine::Log("Failed: " + errorString);
+}
+
 bool BluetoothAdapter::CleanupBluetooth(std::string& error) {
   Backend().Release();
   error.clear();

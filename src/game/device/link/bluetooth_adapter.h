@@ -147,6 +147,12 @@ class BluetoothAdapter : public engine::Component {
   void Deinitialize(bool cleanup);
   // Releases the platform. Always returns false and clears `error`.
   bool CleanupBluetooth(std::string& error);
+  // Gives an initialized link up (its device fell silent): the attempt ends, the platform
+  // drops the connection without a blocking wait, and the link fails with `reason`.
+  // Does nothing in any other state.
+  void GiveUp(std::string reason);
+  // Whether silence on an initialized link means it is lost (false while a replay runs).
+  bool SilenceIsLoss() const { return Backend().SilenceIsLoss(); }
 
   // The platform id recorded for a wanted id, or null.
   const std::string* FindUuid(const std::string& wanted) const;

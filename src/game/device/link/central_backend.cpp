@@ -188,6 +188,12 @@ void CentralBackend::Abandon(LinkSession& link, BluetoothState at) {
   }
 }
 
+void CentralBackend::Drop(LinkSession& link) {
+  // A silent peripheral kept connected would stop advertising, and the next attempt's scan
+  // would never find it; its disconnect report is not waited for.
+  central_->DisconnectPeripheral(link.deviceId(), nullptr);
+}
+
 void CentralBackend::Release() {
   central_->DeInitialize([] {});
 }

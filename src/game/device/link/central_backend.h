@@ -26,6 +26,7 @@ class CentralBackend : public LinkBackend {
   void Disconnect(LinkSession& link) override;
   engine::Task DisconnectAcrossFrames(LinkSession& link) override;
   void Abandon(LinkSession& link, BluetoothState at) override;
+  void Drop(LinkSession& link) override;
   void Release() override;
   void Pump() override { central_->Pump(); }
 

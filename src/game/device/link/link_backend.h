@@ -172,6 +172,13 @@ class LinkBackend {
   // was in): stops what it had started on the platform, a device scan or a discovery
   // connection, so that nothing of it is left running or connected.
   virtual void Abandon(LinkSession& link, BluetoothState at) = 0;
+  // An initialized link is given up on (its device fell silent): takes the connection down
+  // on the platform without waiting for any report, so the frame goes on. Nothing to do
+  // where the platform holds no connection of its own (the bridge, a replay).
+  virtual void Drop(LinkSession&) {}
+  // A live device streams without a pause, so a long silence means its link is gone (the
+  // bridge tells of a loss no other way). A replay is silent past its end on purpose.
+  virtual bool SilenceIsLoss() const { return true; }
   // Releases the platform.
   virtual void Release() = 0;
   // Once per frame (the link's after-frame step), and between the sleeps of a blocking

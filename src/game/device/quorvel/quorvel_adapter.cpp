@@ -1,10 +1,23 @@
 #include "game/device/quorvel/quorvel_adapter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "engine/engine.h"
 
 namespace game {
+namespace {
+
+// "5 s", "0.25 s".
+std::string SecondsText(float seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(seconds));
+  return text;
+}
+
+}  // namespace
 
 const char* ToString(QuorvelState state) {
   const auto names = EnumNames(state);
@@ -24,6 +37,9 @@ void QuorvelAdapter::VisitSettings(engine::SettingsVisitor& v) {
   v("dataTxCharacteristicId", dataTxCharacteristicId);
   v("connectOnStart", connectOnStart);
   v("waitForDataSeconds", waitForDataSeconds);
+  v("linkSilenceSeconds", linkSilenceSeconds);
+  v("reconnectFirstSeconds", reconnectFirstSeconds);
+  v("reconnectLimitSeconds", reconnectLimitSeconds);
 }
 
 void QuorvelAdapter::Start() {
@@ -35,6 +51,18 @@ void QuorvelAdapter::Start() {
   servicesAndCharacteristics = ServicesMap();
   servicesAndCharacteristics.Set(infoServiceId, {macAddressCharacteristicId});
   servicesAndCharacteristics.Set(dataServiceId, {dataTxCharacteristicId});
+  if (!backoff_.Configure(reconnectFirstSeconds, reconnectLimitSeconds)) {
+    engine::Log("QuorvelAdapter: reconnect waits of " + SecondsText(reconnectFirstSeconds) + " and " +
+                SecondsText(reconnectLimitSeconds) +
+                " cannot work (the first above 0, the limit at least the first and at most a day); using " +
+                SecondsText(static_cast<float>(backoff_.first())) + " and " +
+                SecondsText(static_cast<float>(backoff_.limit())));
+  }
+  if (!(linkSilenceSeconds > 0) || !std::isfinite(linkSilenceSeconds)) {
+    engine::Log("QuorvelAdapter: linkSilenceSeconds must be above 0, not " + SecondsText(linkSilenceSeconds) +
+                "; using 2 s");
+    linkSilenceSeconds = 2.0f;
+  }
 }
 
 void QuorvelAdapter::Connect() {
@@ -65,6 +93,10 @@ void QuorvelAdapter::Update() {
   switch (quorvelState_) {
     case QuorvelState::NotInitialized:
     case QuorvelState::Failed:
+      if (reconnecting_ && !connectOnStart && time().realTime >= reconnectAt_) {
+        engine::Log("Reconnecting to the Quorvel device (attempt " + std::to_string(backoff_.attempts()) + ")");
+        connectOnStart = true;
+      }
       if (!connectOnStart || disconnecting_) break;
       if (!IsInitialized() && !IsInitializing()) {
         StartAttempt();
@@ -80,6 +112,7 @@ void QuorvelAdapter::Update() {
       if (FailedToInitialize()) {
         engine::Log("Failed to initialized");
         SetQuorvelState(QuorvelState::Failed);
+        AttemptFailed(GetErrorString());
       } else if (IsInitialized()) {
         StartDataStream();
       }
@@ -88,21 +121,79 @@ void QuorvelAdapter::Update() {
       if (IsInitialized() && time().realTime - waitingSince_ >= waitForDataSeconds) {
         // Subscribed and switched to real-time mode, yet silent: give up with a reason the
         // player can read, and free the link for the next Connect.
-        char text[96];
-        std::snprintf(text, sizeof text, "No data from the device within %g s", static_cast<double>(waitForDataSeconds));
-        engine::Log(std::string("Failed: ") + text);
+        const std::string text = "No data from the device within " + SecondsText(waitForDataSeconds);
+        engine::Log("Failed: " + text);
         Deinitialize(false);
         failureReason_ = text;
         SetQuorvelState(QuorvelState::Failed);
-        break;
+        AttemptFailed(text);
+      } else if (!IsInitialized() && !IsInitializing()) {
+        // The link failed before the first sample (the device went away while subscribing):
+        // this attempt is over; staying here would show "Connecting" for good.
+        failureReason_.clear();
+        engine::Log("Failed: " + FailureReason());
+        SetQuorvelState(QuorvelState::Failed);
+        AttemptFailed(FailureReason());
       }
-      [[fallthrough]];
+      break;
     case QuorvelState::Initialized:
-      // The link was lost after the connection was made (it failed or went idle under
-      // it). A Connect request then starts over, as from NotInitialized.
-      if (connectOnStart && !IsInitialized() && !IsInitializing()) StartAttempt();
+      WatchLink();
       break;
   }
+}
+
+void QuorvelAdapter::WatchLink() {
+  const double now = time().realTime;
+  if (samplesSeen_ != samplesReceived_) {
+    samplesSeen_ = samplesReceived_;
+    lastSampleAt_ = now;
+  }
+  if (linkLost_ || reconnecting_) {
+    // Samples again: the connection is back.
+    linkLost_ = reconnecting_ = false;
+    backoff_.Reset();
+    engine::Log("Reconnected to the Quorvel device");
+    engine().Trace("connection", {{"event", "reconnected"}});
+  }
+  if (!IsInitialized()) {
+    // The platform reported the loss (BlueZ, a phone's error callback): the link failed.
+    LoseConnection(GetErrorString().empty() ? std::string("the link went down") : GetErrorString());
+  } else if (SilenceIsLoss() && now - lastSampleAt_ >= linkSilenceSeconds) {
+    // A link that says it is up but brings nothing (the bridge reports no loss otherwise).
+    const std::string reason = "No data from the device for " + SecondsText(linkSilenceSeconds);
+    GiveUp(reason);
+    LoseConnection(reason);
+  }
+}
+
+void QuorvelAdapter::LoseConnection(const std::string& reason) {
+  engine::Log("Lost the connection to the Quorvel device: " + reason);
+  failureReason_ = reason;
+  linkLost_ = true;
+  SetQuorvelState(QuorvelState::Failed);
+  engine().Trace("connection", {{"event", "lost"}, {"reason", reason}});
+  if (!linkLostDelegates_.Empty()) linkLostDelegates_.Invoke();
+  backoff_.Reset();
+  ScheduleReconnect();
+}
+
+void QuorvelAdapter::AttemptFailed(const std::string& reason) {
+  if (!reconnecting_) return;
+  engine::Log("Reconnecting failed: " + reason);
+  ScheduleReconnect();
+}
+
+void QuorvelAdapter::ScheduleReconnect() {
+  reconnecting_ = true;
+  const double wait = backoff_.Next();
+  reconnectAt_ = time().realTime + wait;
+  engine::Log("Reconnecting in " + SecondsText(static_cast<float>(wait)));
+  engine().Trace("reconnect", {{"attempt", backoff_.attempts()}, {"wait", wait}});
+}
+
+double QuorvelAdapter::SecondsToReconnect() const {
+  if (!reconnecting_ || connectOnStart || quorvelState_ != QuorvelState::Failed) return 0;
+  return std::max(0.0, reconnectAt_ - time().realTime);
 }
 
 engine::Task QuorvelAdapter::DataStreamTask() {
@@ -112,8 +203,8 @@ engine::Task QuorvelAdapter::DataStreamTask() {
   const std::uint64_t attempt = AttemptId();
   co_await engine::WaitRealSeconds{1.0};
   // A pause in the meantime ended this connection: the device was told to disconnect, and
-  // a newer attempt sends its own command.
-  if (AttemptId() != attempt) co_return;
+  // a newer attempt sends its own command. A link lost meanwhile has nobody to take it.
+  if (AttemptId() != attempt || FailedToInitialize()) co_return;
   engine::Log("Setting to real-time mode");
   WriteCommand(infoServiceId, macAddressCharacteristicId, realtimeModeHex, true);
 }
@@ -147,10 +238,33 @@ void QuorvelAdapter::Write(const std::string& service, const std::string& charac
 }
 
 void QuorvelAdapter::ApplicationPaused(bool paused) {
-  if (paused) ForceDisconnect(false);
+  if (paused) {
+    // A connection that was up (or lost and being won back) is made again on the return,
+    // and retried until it is; one being made, or asked for, gets its attempt. A failed
+    // attempt stays failed: the player retries it.
+    const bool up = quorvelState_ == QuorvelState::Initialized || reconnecting_;
+    const bool asked = quorvelState_ == QuorvelState::Initializing ||
+                       quorvelState_ == QuorvelState::WaitingForData || connectOnStart;
+    returnTo_ = up ? Return::Reconnect : asked ? Return::Connect : Return::Nothing;
+    reconnecting_ = false;
+    ForceDisconnect(false);
+    return;
+  }
+  const Return to = std::exchange(returnTo_, Return::Nothing);
+  if (to == Return::Nothing) return;
+  engine::Log("Back from the background: reconnecting to the Quorvel device");
+  connectOnStart = true;
+  if (to == Return::Reconnect) {
+    backoff_.Reset();
+    reconnecting_ = true;
+    reconnectAt_ = time().realTime;
+  }
 }
 
-void QuorvelAdapter::ApplicationQuit() { ForceDisconnect(true); }
+void QuorvelAdapter::ApplicationQuit() {
+  reconnecting_ = false;
+  ForceDisconnect(true);
+}
 
 void QuorvelAdapter::ForceDisconnect(bool quitting) {
   if (IsInitialized() && !disconnecting_) {

@@ -9,7 +9,14 @@
 //   Initializing --link initialized (data-stream task starts)--> WaitingForData
 //   WaitingForData --first sample of exactly 20 bytes--> Initialized
 //   WaitingForData --no sample within waitForDataSeconds (link taken down)--> Failed
+//   WaitingForData --the link failed or went down under it--> Failed
+//   Initialized --the link failed, or no sample for linkSilenceSeconds--> Failed (lost)
 //   any --application paused or quitting--> NotInitialized
+//
+// A lost connection is won back by itself: attempts follow after the waits of
+// ReconnectBackoff (1, 2, 4 ... 30 s by default), each timed from the end of the one before,
+// until one reaches Initialized. Coming back from the background makes again at once a
+// connection that was up (retried the same way) or being made.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,6 +24,7 @@
 
 #include "engine/engine.h"
 #include "game/device/link/bluetooth_adapter.h"
+#include "game/device/link/reconnect_backoff.h"
 #include "game/device/quorvel/quorvel_data.h"
 #include "game/device/quorvel/quorvel_ids.h"
 
@@ -44,6 +52,7 @@ class QuorvelAdapter : public BluetoothAdapter {
   using QuorvelData = game::QuorvelData;
   using QuorvelDataList = engine::CallbackList<const QuorvelData&>;
   using MotorSpeedList = engine::CallbackList<int>;
+  using LinkLostList = engine::CallbackList<>;
 
   // Settings.
   std::string deviceName = "Quorvel2";
@@ -59,6 +68,12 @@ class QuorvelAdapter : public BluetoothAdapter {
   // Real seconds from subscribing to the first sample before the connection gives up on a
   // device that does not stream (the real-time command goes out a second after subscribing).
   float waitForDataSeconds = 5.0f;
+  // Real seconds without a sample on a connection that had samples before it counts as lost.
+  float linkSilenceSeconds = 2.0f;
+  // After a loss: the wait before the first attempt to reconnect, doubled after each failed
+  // attempt up to the limit. Real seconds.
+  float reconnectFirstSeconds = 1.0f;
+  float reconnectLimitSeconds = 30.0f;
 
   // The map handed to the link, built at start-up: the info service first.
   ServicesMap servicesAndCharacteristics;
@@ -79,6 +94,24 @@ class QuorvelAdapter : public BluetoothAdapter {
   const std::string& FailureReason() const { return failureReason_.empty() ? GetErrorString() : failureReason_; }
   // Sets the vibration motor's speed (clamped to 0..100); nothing happens while the link is down.
   void SetMotorSpeed(int speed);
+
+  // The connection was lost during use and is not back yet (the reconnection runs, or the
+  // application went to the background meanwhile).
+  bool LinkLost() const { return linkLost_; }
+  // An attempt to reconnect is due or under way.
+  bool Reconnecting() const { return reconnecting_; }
+  // Real seconds until the next attempt to reconnect starts; 0 when one is under way or due.
+  double SecondsToReconnect() const;
+
+  // Hears each loss of the connection, inside the frame step that finds it, before the
+  // reconnection starts. Tied to the owner's life.
+  [[nodiscard]] LinkLostList::Subscription SubscribeLinkLost(const engine::Component& owner,
+                                                             std::function<void()> handler) {
+    return linkLostDelegates_.Subscribe(owner.life(), std::move(handler));
+  }
+  [[nodiscard]] LinkLostList::Subscription SubscribeLinkLost(std::function<void()> handler) {
+    return linkLostDelegates_.Subscribe(std::move(handler));
+  }
 
   // Every decoded sample, in order of subscription, inside OnDataReceived. Tied to the
   // owner's life: a destroyed owner is never called.
@@ -112,6 +145,7 @@ class QuorvelAdapter : public BluetoothAdapter {
   // Public so that tests and benchmarks can feed it bytes directly.
   void OnDataReceived(const std::uint8_t* data, std::int32_t length) {
     if (length != quorvel_wire::kSampleLength) RefuseLength(length);
+    ++samplesReceived_;
     if (quorvelState_ == QuorvelState::WaitingForData) SetQuorvelState(QuorvelState::Initialized);
     const QuorvelData sample = quorvel_wire::DecodeSample20(data);
     quorvelDataSubscribers_.Invoke(sample);  // nothing to do for an empty list
@@ -132,12 +166,28 @@ class QuorvelAdapter : public BluetoothAdapter {
 
   QuorvelDataList quorvelDataSubscribers_;
   MotorSpeedList motorSpeedSubscribers_;
+  LinkLostList linkLostDelegates_;
   void StartAttempt();
   void StartDataStream();
+  void AttemptFailed(const std::string& reason);
+  void WatchLink();
+  void LoseConnection(const std::string& reason);
+  void ScheduleReconnect();
 
   QuorvelState quorvelState_ = QuorvelState::NotInitialized;
   std::string failureReason_;
   double waitingSince_ = 0;  // real time at which WaitingForData began
+  // Samples taken by OnDataReceived; compared once a frame to time the silence.
+  std::uint64_t samplesReceived_ = 0;
+  std::uint64_t samplesSeen_ = 0;
+  double lastSampleAt_ = 0;  // real time of the frame that last saw a new sample
+  ReconnectBackoff backoff_;
+  bool linkLost_ = false;
+  bool reconnecting_ = false;
+  double reconnectAt_ = 0;  // real time of the next attempt while reconnecting
+  // What the return from the background does, decided when the application left.
+  enum class Return { Nothing, Connect, Reconnect };
+  Return returnTo_ = Return::Nothing;
   // The device was told to disconnect and gets its second before the link goes (only where
   // that second passes across frames); connect requests wait for it.
   bool disconnecting_ = false;

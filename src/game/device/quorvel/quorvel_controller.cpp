@@ -79,14 +79,24 @@ void QuorvelController::Start() {
   // Once for the program: the detector's object outlives every reload, and it keeps the
   // connection it finds here.
   connection_ = Find<QuorvelAdapter>(Where::Scene);
-  if (connection_)
+  if (connection_) {
     sampleSubscription_ =
         connection_->SubscribeQuorvelData(*this, [this](const QuorvelData& s) { OnSensorSample(s); });
+    linkLostSubscription_ = connection_->SubscribeLinkLost(*this, [this] { ReleaseSqueeze(); });
+  }
+}
+
+void QuorvelController::ReleaseSqueeze() {
+  ResetSamples();
+  if (!windowsReady_) return;
+  squeezing_ = true;
+  engine().Trace("squeezeReleased", {{"reason", "link lost"}});
 }
 
 void QuorvelController::Destroyed() {
   if (instance.Get() == this) instance.Reset();
   sampleSubscription_.Release();
+  linkLostSubscription_.Release();
 }
 
 QuorvelAdapter* QuorvelController::connection() const { return connection_.Get(); }

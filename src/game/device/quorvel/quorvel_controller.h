@@ -134,6 +134,10 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
       Squeeze();
     }
   }
+  // The device's link was lost: the squeeze under way ends with it, and the next squeeze
+  // counts only after the returning samples show a release, so a squeeze held across the
+  // loss (or the stale samples of one begun before it) never jumps when the link is back.
+  void ReleaseSqueeze();
 
   float LevelToPercent(float level) const;
   // The current smoothed level, without adding a sample (hugely negative while a window is short).
@@ -176,6 +180,7 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   // The scene's (release, squeeze), which stored ones that cannot work give way to.
   std::pair<float, float> sceneThresholds_{releaseThreshold, squeezeThreshold};
   engine::CallbackList<const QuorvelData&>::Subscription sampleSubscription_;
+  engine::CallbackList<>::Subscription linkLostSubscription_;
 };
 
 }  // namespace game

@@ -33,6 +33,8 @@ class ReplayBackend : public LinkBackend {
   void Abandon(LinkSession&, BluetoothState) override;
   void Release() override;
   void Pump() override;
+  // Past its end a recording is silent: that is no lost link.
+  bool SilenceIsLoss() const override { return false; }
 
   // Events of the recording already played (samples handed over, and writes passed by).
   std::size_t played() const { return next_; }

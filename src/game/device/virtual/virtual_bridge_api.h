@@ -34,4 +34,8 @@ inline constexpr const char* kReset = "VirtualQuorvelReset";
 using InjectFn = std::int32_t (*)(const std::uint8_t* bytes, std::int32_t length);
 inline constexpr const char* kInject = "VirtualQuorvelInject";
 
+// The radio link is lost (VirtualQuorvel::LoseLink); 1 when something was connected.
+using LoseLinkFn = std::int32_t (*)();
+inline constexpr const char* kLoseLink = "VirtualQuorvelLoseLink";
+
 }  // namespace game::virtual_bridge

@@ -52,6 +52,12 @@ void VirtualCentral::Pump() {
       AddressCallback lost = onLinkLost_;
       SafeCall("disconnect", [&] { lost(device_->settings().address); });
     }
+    // A link lost, not dropped on the game's command: a phone reports it through the
+    // platform's error callback.
+    if (device_->TakeLinkLost() && onError_) {
+      ErrorCallback onError = onError_;
+      SafeCall("error", [&] { onError("Lost the link to " + device_->settings().name); });
+    }
   }
   // Held for the whole drain: a callback that unsubscribes must not destroy the one running.
   if (std::shared_ptr<DataCallback> onData = onData_) {

@@ -14,6 +14,8 @@ std::unique_ptr<BridgeDeviceControl> BridgeDeviceControl::Find(const WinBleBridg
   c->samplesSent_ = reinterpret_cast<vb::SamplesSentFn>(bridge.FindExtra(vb::kSamplesSent));
   c->commandCount_ = reinterpret_cast<vb::CommandCountFn>(bridge.FindExtra(vb::kCommandCount));
   c->commandAt_ = reinterpret_cast<vb::CommandAtFn>(bridge.FindExtra(vb::kCommandAt));
+  c->set_ = reinterpret_cast<vb::SetFn>(bridge.FindExtra(vb::kSet));
+  c->loseLink_ = reinterpret_cast<vb::LoseLinkFn>(bridge.FindExtra(vb::kLoseLink));
   // Forces are what makes it the virtual device; the rest are read when present.
   if (!c->setForce_) return nullptr;
   return c;
@@ -23,6 +25,18 @@ void BridgeDeviceControl::SetForce(int fsr1, int fsr2) { setForce_(fsr1, fsr2); 
 int BridgeDeviceControl::MotorSpeed() const { return motorSpeed_ ? motorSpeed_() : 0; }
 bool BridgeDeviceControl::Connected() const { return connected_ && connected_() != 0; }
 long BridgeDeviceControl::SamplesSent() const { return samplesSent_ ? static_cast<long>(samplesSent_()) : 0; }
+
+bool BridgeDeviceControl::Set(std::string_view key, std::string_view value, std::string& error) {
+  if (!set_) {
+    error = "this bridge library takes no settings of the virtual device";
+    return false;
+  }
+  if (set_(std::string(key).c_str(), std::string(value).c_str()) == 1) return true;
+  error = "the virtual device refused " + std::string(key) + "=" + std::string(value);
+  return false;
+}
+
+bool BridgeDeviceControl::LoseLink() { return loseLink_ && loseLink_() == 1; }
 
 std::vector<VirtualCommand> BridgeDeviceControl::Commands() const {
   std::vector<VirtualCommand> out;

@@ -1,7 +1,8 @@
 #pragma once
 // The game's handle on the virtual device in either of its forms.
 #include <memory>
-
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/device/virtual/virtual_command.h"
@@ -24,6 +25,11 @@ class VirtualDeviceControl {
   virtual bool Connected() const = 0;
   // Samples notified so far.
   virtual long SamplesSent() const = 0;
+  // One setting of the model by name from text (VirtualQuorvel::Set): false, with `error`
+  // set, when it is refused.
+  virtual bool Set(std::string_view key, std::string_view value, std::string& error) = 0;
+  // The radio link is lost (VirtualQuorvel::LoseLink); false when nothing was connected.
+  virtual bool LoseLink() = 0;
 };
 
 class WinBleBridge;
@@ -39,6 +45,10 @@ class ModelDeviceControl : public VirtualDeviceControl {
   }
   bool Connected() const override { return device_->Connected(); }
   long SamplesSent() const override { return device_->SamplesSent(); }
+  bool Set(std::string_view key, std::string_view value, std::string& error) override {
+    return device_->Set(key, value, &error);
+  }
+  bool LoseLink() override { return device_->LoseLink(); }
 
  private:
   std::shared_ptr<VirtualQuorvel> device_;
@@ -55,6 +65,8 @@ class BridgeDeviceControl : public VirtualDeviceControl {
   std::vector<VirtualCommand> Commands() const override;
   bool Connected() const override;
   long SamplesSent() const override;
+  bool Set(std::string_view key, std::string_view value, std::string& error) override;
+  bool LoseLink() override;
 
  private:
   BridgeDeviceControl() = default;
@@ -64,6 +76,8 @@ class BridgeDeviceControl : public VirtualDeviceControl {
   std::int64_t (*samplesSent_)() = nullptr;
   std::int32_t (*commandCount_)() = nullptr;
   std::int32_t (*commandAt_)(std::int32_t, std::uint8_t*, std::int32_t, double*) = nullptr;
+  std::int32_t (*set_)(const char*, const char*) = nullptr;
+  std::int32_t (*loseLink_)() = nullptr;
 };
 
 }  // namespace game

@@ -89,7 +89,7 @@ std::vector<VirtualService> VirtualQuorvelSettings::DefaultServices() {
 VirtualQuorvel::VirtualQuorvel(VirtualQuorvelSettings settings) : settings_(std::move(settings)) { Reset(); }
 
 void VirtualQuorvel::Reset() {
-  connected_ = subscribed_ = streaming_ = linkDropped_ = false;
+  connected_ = subscribed_ = streaming_ = linkDropped_ = linkLost_ = false;
   dropAt_ = -1;
   streamIndex_ = 0;
   samplesSent_ = 0;
@@ -142,6 +142,8 @@ bool VirtualQuorvel::Set(std::string_view key, std::string_view value, std::stri
   } else if (key == "streams") {
     if (!ParseBool(value, b)) return fail("Expected on or off");
     settings_.streams = b;
+    // Switched off while streaming: the device falls silent at once, still connected.
+    if (!b) streaming_ = false;
   } else if (key == "noiseAmplitude") {
     if (!ParseInt(value, i) || i < 0 || i > 32767) return fail("Expected raw units 0 to 32767");
     settings_.noiseAmplitude = static_cast<int>(i);
@@ -196,7 +198,7 @@ bool VirtualQuorvel::IsDeviceAddress(std::string_view address) const { return Sa
 bool VirtualQuorvel::Connect() {
   if (connected_) return false;
   connected_ = true;
-  subscribed_ = streaming_ = linkDropped_ = false;
+  subscribed_ = streaming_ = linkDropped_ = linkLost_ = false;
   dropAt_ = -1;
   return true;
 }
@@ -210,6 +212,20 @@ void VirtualQuorvel::DropLink() {
   connected_ = subscribed_ = streaming_ = false;
   motorSpeed_ = 0;  // the motor stops with the link
   injected_.clear();
+}
+
+bool VirtualQuorvel::LoseLink() {
+  if (!connected_) return false;
+  dropAt_ = -1;
+  DropLink();
+  linkDropped_ = linkLost_ = true;
+  return true;
+}
+
+bool VirtualQuorvel::TakeLinkLost() {
+  const bool lost = linkLost_;
+  linkLost_ = false;
+  return lost;
 }
 
 bool VirtualQuorvel::TakeLinkDropped() {

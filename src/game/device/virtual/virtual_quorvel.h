@@ -100,8 +100,13 @@ class VirtualQuorvel {
   // A disconnect asked for by the central.
   void Disconnect();
   bool Connected() const { return connected_; }
-  // True once after the device dropped the link on its own (forced disconnect).
+  // True once after the device dropped the link on its own (forced disconnect, or lost).
   bool TakeLinkDropped();
+  // The radio link is lost (out of range, switched off, a flat battery): nothing more is
+  // sent, and a central hears of it as of a platform error. False when nothing was connected.
+  bool LoseLink();
+  // True once after LoseLink.
+  bool TakeLinkLost();
 
   const std::vector<VirtualService>& Services() const { return settings_.services; }
   const VirtualService* FindService(std::string_view uuid) const;
@@ -138,6 +143,7 @@ class VirtualQuorvel {
   bool subscribed_ = false;
   bool streaming_ = false;
   bool linkDropped_ = false;
+  bool linkLost_ = false;
   double dropAt_ = -1;
   double streamStart_ = 0;
   long streamIndex_ = 0;  // samples of this stream made so far

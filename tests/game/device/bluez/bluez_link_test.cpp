@@ -37,10 +37,12 @@ class BluezLinkTest : public ::testing::Test, public testing_support::GameFixtur
   }
 
   // The device object of the game scene, over BlueZ, with the ids as BlueZ reports them.
-  void BuildScene(const std::string& backend = "bluez") {
+  void BuildScene(const std::string& backend = "bluez",
+                  const std::function<void(game::QuorvelAdapter&)>& setUp = nullptr) {
     app::InstallDeviceBackend(*eng, backend);
     auto& device = eng->scene().CreateObject("Device");
     adapter = &device.AddComponent<game::QuorvelAdapter>();
+    if (setUp) setUp(*adapter);
     detector = &device.AddComponent<game::QuorvelController>();
     // The connection's status as the player reads it.
     device.AddComponent<game::DeviceIndicator>();
@@ -152,26 +154,66 @@ TEST_F(BluezLinkTest, PausingSendsTheForcedDisconnectAndTakesTheLinkDown) {
   EXPECT_TRUE(adapter->GetErrorString().empty());
 }
 
-TEST_F(BluezLinkTest, LinkLossIsReportedAndTheDeviceCanBeConnectedAgain) {
+TEST_F(BluezLinkTest, LinkLossIsReportedAndTheDeviceIsReconnectedByItself) {
   AddDevices();
   BuildScene();
   ConnectAndStream();
   fake.DropLink(kQuorvel);
-  ASSERT_TRUE(StepUntil([&] { return adapter->FailedToInitialize(); }));
+  ASSERT_TRUE(StepUntil([&] { return adapter->LinkLost(); }));
   EXPECT_EQ(adapter->GetErrorString(), "Lost the link to my QUORVEL2 squeezer");
   EXPECT_FALSE(adapter->IsQuorvelInitialized());
   EXPECT_TRUE(Logged("BlueZ: Lost the link to my QUORVEL2 squeezer"));
+  EXPECT_TRUE(Logged("Lost the connection to the Quorvel device: Lost the link to my QUORVEL2 squeezer"));
+  EXPECT_TRUE(Logged("Reconnecting in 1 s"));
   Step();
-  EXPECT_THAT(screenText->text, HasSubstr("link lost"));
+  EXPECT_THAT(screenText->text, HasSubstr("link lost, reconnecting in 1 s"));
 
-  // The device advertises again once the link is gone. The connection stays in its
-  // Initialized state after a loss and takes a new Connect only once reset (a pause does it).
-  eng->SetApplicationPaused(true);
-  Step();
-  eng->SetApplicationPaused(false);
+  // The device advertises again once the link is gone; no Connect is needed.
   sequence.clear();
+  ASSERT_TRUE(StepUntil([&] { return adapter->IsQuorvelInitialized() && !sequence.empty(); }, 15))
+      << ToString(adapter->state) << ": " << adapter->GetErrorString();
+  Step();
+  EXPECT_FALSE(adapter->LinkLost());
+  EXPECT_TRUE(Logged("Reconnected to the Quorvel device"));
+  EXPECT_EQ(WrittenValues().back(), "01AAAABBCC10");
+}
+
+// bluetoothd crashes and is started again: while it is gone every attempt fails at once, with
+// the backoff's waits between them, and once it is back (with the device) the connection is.
+TEST_F(BluezLinkTest, BluetoothdKilledAndRestartedTheConnectionComesBackAfterTheBackoff) {
+  AddDevices();
+  BuildScene("bluez", [](game::QuorvelAdapter& a) {
+    a.reconnectFirstSeconds = 0.25f;
+    a.reconnectLimitSeconds = 1.0f;
+  });
   ConnectAndStream();
-  ASSERT_TRUE(StepUntil([&] { return !sequence.empty(); }));
+  fake.Kill();
+  ASSERT_TRUE(StepUntil([&] { return adapter->LinkLost(); }));
+  EXPECT_FALSE(adapter->IsQuorvelInitialized());
+  // Frames run about four times faster than the real clock here: some 6 s of the game's.
+  ASSERT_TRUE(StepUntil([&] { return std::count(log.begin(), log.end(), "Reconnecting in 1 s") >= 2; }, 10));
+
+  std::vector<std::string> waits, failures;
+  for (const auto& line : log) {
+    if (line.rfind("Reconnecting in ", 0) == 0) waits.push_back(line);
+    if (line.rfind("Reconnecting failed: ", 0) == 0) failures.push_back(line);
+  }
+  ASSERT_GE(waits.size(), 4u);
+  EXPECT_THAT(std::vector<std::string>(waits.begin(), waits.begin() + 4),
+              ::testing::ElementsAre("Reconnecting in 0.25 s", "Reconnecting in 0.5 s", "Reconnecting in 1 s",
+                                     "Reconnecting in 1 s"));
+  ASSERT_FALSE(failures.empty());
+  EXPECT_EQ(failures[0], "Reconnecting failed: The Bluetooth service is not running (bluetoothd)");
+  EXPECT_EQ(failures.size() + 1, waits.size()) << "one wait after the loss, one after each failed attempt";
+
+  fake.Restart();
+  AddDevices();
+  sequence.clear();
+  ASSERT_TRUE(StepUntil([&] { return adapter->IsQuorvelInitialized() && !sequence.empty(); }, 15))
+      << ToString(adapter->state) << ": " << adapter->GetErrorString();
+  Step();
+  EXPECT_FALSE(adapter->LinkLost());
+  EXPECT_TRUE(Logged("Reconnected to the Quorvel device"));
 }
 
 struct FailureCase {

@@ -9,6 +9,7 @@
 #include "game/device/link/ble_backends.h"
 #include "game/device/link/bluetooth_adapter.h"
 #include "game/device/link/device_choices.h"
+#include "support/portable.h"
 
 namespace {
 
@@ -76,10 +77,26 @@ TEST(DeviceChoices, AChoiceByNameThatCannotBeUsedIsAnErrorAndNoneSaysWhy) {
   EXPECT_EQ(backends.description(), "none: no radio here");
 }
 
+TEST(DeviceChoices, WithoutBlueZTheBluezEntrySaysItIsOnlyOnLinux) {
+  if (!testing_support::kWindows) GTEST_SKIP() << "this build has BlueZ";
+  Quiet quiet;
+  auto eng = NewEngine();
+  try {
+    app::InstallDeviceBackend(*eng, "bluez");
+    FAIL() << "BlueZ was taken where there is none";
+  } catch (const engine::InvalidOperationError& e) {
+    EXPECT_STREQ(e.what(), "BlueZ is only on Linux");
+  }
+  // Not the default either: the bridge library is.
+  game::DeviceChoices choices;
+  game::RegisterDeviceBackends(choices);
+  EXPECT_EQ(choices.DefaultChoice(), "bridge:BleWinrtDll.dll");
+}
+
 TEST(DeviceChoices, SimAndTheVirtualBridgeLibraryBothOfferTheVirtualDevice) {
   Quiet quiet;
   for (const std::string& choice :
-       {std::string("sim:noise=off"), std::string("bridge:") + CHOMP_BINARY_DIR + "/chomp_virtual_bridge.so"}) {
+       {std::string("sim:noise=off"), std::string("bridge:") + CHOMP_VIRTUAL_BRIDGE}) {
     auto eng = NewEngine();
     app::InstallDeviceBackend(*eng, choice);
     const game::BleBackends& backends = game::BleBackends::Of(*eng);

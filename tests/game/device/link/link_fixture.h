@@ -30,7 +30,7 @@ inline const std::string kInfo{game::quorvel_ids::kInfoService};
 inline const std::string kCommand{game::quorvel_ids::kCommandCharacteristic};
 inline const std::string kData{game::quorvel_ids::kDataService};
 inline const std::string kDataTx{game::quorvel_ids::kDataCharacteristic};
-inline const std::string kBridgeLibrary = std::string(CHOMP_BINARY_DIR) + "/chomp_virtual_bridge.so";
+inline const std::string kBridgeLibrary = std::string(CHOMP_VIRTUAL_BRIDGE);
 inline const std::string kBridgeDeviceId = "BluetoothLE#BluetoothLE00:1a:7d:da:71:13-c4:7e:0a:12:9b:01";
 
 inline game::ServicesMap QuorvelServices() { return {{kInfo, {kCommand}}, {kData, {kDataTx}}}; }

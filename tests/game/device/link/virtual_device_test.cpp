@@ -127,7 +127,7 @@ TEST(VirtualDevice, RefusesBadSettings) {
 // A bridge library's word on how long a command is goes no further than the buffer it filled.
 TEST(VirtualDevice, TheBridgesCommandsAreReadNoFurtherThanTheBuffer) {
   std::string error;
-  auto bridge = game::WinBleBridge::Load(std::string(CHOMP_BINARY_DIR) + "/chomp_lying_bridge.so", error);
+  auto bridge = game::WinBleBridge::Load(std::string(CHOMP_LYING_BRIDGE), error);
   ASSERT_TRUE(bridge) << error;
   auto control = game::BridgeDeviceControl::Find(*bridge);
   ASSERT_TRUE(control);

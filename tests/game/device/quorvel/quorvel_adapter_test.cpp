@@ -71,7 +71,7 @@ TEST_P(QuorvelAdapterFlow, ConnectOnStartConnectsSubscribesAndSwitchesToRealTime
   EXPECT_EQ(f.device().Commands()[0].kind, game::VirtualCommand::Kind::RealtimeMode);
 }
 
-TEST_P(QuorvelAdapterFlow, PausingWhileConnectedForcesADisconnectAndResumingDoesNotReconnect) {
+TEST_P(QuorvelAdapterFlow, PausingWhileConnectedForcesADisconnectAndResumingReconnectsByItself) {
   DeviceFixture f(GetParam());
   f.Begin();
   ASSERT_NO_FATAL_FAILURE(f.Connect());
@@ -91,10 +91,33 @@ TEST_P(QuorvelAdapterFlow, PausingWhileConnectedForcesADisconnectAndResumingDoes
   EXPECT_EQ(f.device().Commands().back().kind, game::VirtualCommand::Kind::ForceDisconnect);
 
   f.eng->SetApplicationPaused(false);
-  f.Step(200);
-  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
-  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
-  EXPECT_FALSE(f.device().Connected());
+  f.Step();
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initializing) << "at once, with no Connect";
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
+  EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
+  EXPECT_TRUE(f.device().Connected());
+  EXPECT_FALSE(f.adapter->LinkLost()) << "a disconnect on the way to the background is no loss";
+}
+
+// Nothing asked for, or an attempt that failed (the player retries that one): the return
+// from the background connects nothing.
+TEST_P(QuorvelAdapterFlow, ResumingConnectsNothingNeverAskedForNorAFailedAttempt) {
+  for (bool failedAttempt : {false, true}) {
+    SCOPED_TRACE(failedAttempt ? "failed attempt" : "never asked");
+    DeviceFixture f(GetParam());
+    if (failedAttempt) f.adapter->dataServiceId = "00000000-0000-0000-0000-000000000000";
+    f.Begin();
+    if (failedAttempt) {
+      f.adapter->Connect();
+      ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::Failed; }));
+    }
+    const int attempts = f.LogCount("Trying to initialize");
+    f.eng->SetApplicationPaused(true);
+    f.eng->SetApplicationPaused(false);
+    f.Step(200);
+    EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
+    EXPECT_EQ(f.LogCount("Trying to initialize"), attempts);
+  }
 }
 
 // Where nothing may block (a browser page), the device's second after the disconnect command
@@ -297,10 +320,10 @@ TEST(QuorvelAdapter, QuittingForcesADisconnect) {
   EXPECT_EQ(f.TotalSlept(), 1.0);
 }
 
-// A pause ends the connection attempt under way, in the scan or in discovery: the link does
-// not come up by itself afterwards, and a Connect made at once starts a fresh attempt that
-// the old one does not disturb (it would mark the link initialized early and clear its map).
-TEST_P(QuorvelAdapterFlow, APauseDuringTheScanEndsThatAttemptAndAConnectRightAfterWorks) {
+// A pause ends the connection attempt under way, in the scan or in discovery, and the return
+// from the background starts a fresh one that the old one does not disturb (it would mark the
+// link initialized early and clear its map); a Connect pressed as well adds no second attempt.
+TEST_P(QuorvelAdapterFlow, APauseDuringTheScanEndsThatAttemptAndTheReturnStartsAFreshOne) {
   for (BluetoothState phase : {BluetoothState::ScanningDevices, BluetoothState::ScanningServicesAndCharacteristics}) {
     SCOPED_TRACE(ToString(phase));
     DeviceFixture f(GetParam());
@@ -311,18 +334,11 @@ TEST_P(QuorvelAdapterFlow, APauseDuringTheScanEndsThatAttemptAndAConnectRightAft
     f.eng->SetApplicationPaused(true);
     f.eng->SetApplicationPaused(false);
     EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
-    f.Step(64 * 6);
     EXPECT_EQ(f.adapter->state, BluetoothState::NotInitialized);
-    EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::NotInitialized);
-
-    f.adapter->Connect();
-    f.Step(3);
-    f.eng->SetApplicationPaused(true);
-    f.eng->SetApplicationPaused(false);
     f.adapter->Connect();
     ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }))
         << ToString(f.adapter->state) << ": " << f.adapter->GetErrorString();
-    EXPECT_EQ(f.LogCount("Trying to initialize"), 3);
+    EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
     EXPECT_EQ(f.adapter->uuidMap.size(), 4u);
     f.Step(64 * 4);
     EXPECT_TRUE(f.adapter->IsQuorvelInitialized());
@@ -341,10 +357,13 @@ TEST_P(QuorvelAdapterFlow, APauseDuringTheSubscribingSecondSendsNoRealtimeComman
   ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::WaitingForData; }));
   f.Step(10);
   f.eng->SetApplicationPaused(true);
-  f.eng->SetApplicationPaused(false);
   f.Step(64 * 2);
   EXPECT_THAT(f.BytesWritten(), ElementsAre("FFFFFFFFFFFF"));
   EXPECT_EQ(f.LogCount("Setting to real-time mode"), 0);
+  // Back from the background, the fresh attempt sends its own, once.
+  f.eng->SetApplicationPaused(false);
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
+  EXPECT_THAT(f.BytesWritten(), ElementsAre("FFFFFFFFFFFF", "01AAAABBCC10"));
 }
 
 }  // namespace
@@ -367,22 +386,79 @@ TEST(QuorvelAdapter, AConnectWhileTheLinkIsBusyIsKeptUntilTheLinkIsFree) {
   ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
 }
 
-TEST(QuorvelAdapter, ConnectStartsOverAfterTheLinkIsLostUnderAConnection) {
-  DeviceFixture f;
-  f.Begin();
-  f.adapter->Connect();
-  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::Initialized; }));
-  // The platform reports the link lost: the link fails, the connection's own state stays.
-  f.adapter->state = BluetoothState::Failed;
-  f.Step(5);
-  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initialized);
-  EXPECT_FALSE(f.adapter->IsQuorvelInitialized());
-  EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
+// The platform reports the link lost under a connection: the connection fails with it, and
+// wins the link back by itself a second later; a Connect in the meantime starts at once.
+TEST(QuorvelAdapter, ALinkLostUnderAConnectionIsWonBackAfterASecondOrAtOnceOnConnect) {
+  for (bool pressConnect : {false, true}) {
+    SCOPED_TRACE(pressConnect ? "Connect pressed" : "left alone");
+    DeviceFixture f;
+    f.Begin();
+    f.adapter->Connect();
+    ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::Initialized; }));
+    f.device().LoseLink();
+    f.Step(2);  // the central reports it at its pump, the connection hears of it next frame
+    EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Failed);
+    EXPECT_TRUE(f.adapter->LinkLost());
+    EXPECT_TRUE(f.adapter->Reconnecting());
+    EXPECT_EQ(f.LogCount("Lost the connection to the Quorvel device: Lost the link to Quorvel2"), 1);
+    if (pressConnect) {
+      f.adapter->Connect();
+      f.Step();
+      EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
+    } else {
+      f.Step(63);  // 1/64 s frames: just short of the second
+      EXPECT_EQ(f.LogCount("Trying to initialize"), 1);
+      f.Step();
+      EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
+    }
+    EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initializing);
+    ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
+    f.Step();
+    EXPECT_FALSE(f.adapter->LinkLost());
+    EXPECT_FALSE(f.adapter->Reconnecting());
+    EXPECT_EQ(f.LogCount("Reconnected to the Quorvel device"), 1);
+  }
+}
 
+// A device that stays connected but sends nothing: lost after linkSilenceSeconds, just
+// short of it not; the silent link is taken down without a blocking wait.
+TEST_P(QuorvelAdapterFlow, ASilentDeviceIsLostAfterTheSilenceWithoutBlockingTheFrame) {
+  DeviceFixture f(GetParam());
+  f.Begin();
+  ASSERT_NO_FATAL_FAILURE(f.Connect());
+  f.Step(2);
+  std::string error;
+  ASSERT_TRUE(f.device().Set("streams", "off", error)) << error;
+  f.sleeps.clear();
+  // 1/64 s frames and 60 samples a second: the last sample came within the last two frames.
+  // The silence is timed from the frame that saw the last sample, a frame after its pump.
+  f.Step(124);
+  EXPECT_FALSE(f.adapter->LinkLost());
+  f.Step(6);
+  EXPECT_TRUE(f.adapter->LinkLost());
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Failed);
+  EXPECT_EQ(f.adapter->FailureReason(), "No data from the device for 2 s");
+  EXPECT_TRUE(f.sleeps.empty()) << "the frame blocked for " << f.TotalSlept() << " s";
+}
+
+// The link lost before the first sample: that attempt has failed; the connection does not
+// stay "Connecting" for good, and Connect tries again.
+TEST_P(QuorvelAdapterFlow, ALinkLostWhileWaitingForDataFailsTheAttempt) {
+  DeviceFixture f(GetParam());
+  f.Begin();
+  std::string error;
+  ASSERT_TRUE(f.device().Set("streams", "off", error)) << error;
   f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->quorvelState() == QuorvelState::WaitingForData; }));
+  f.adapter->GiveUp("gone");  // as the platform's report would: the link fails under the connection
   f.Step();
-  EXPECT_EQ(f.LogCount("Trying to initialize"), 2);
-  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Initializing);
+  EXPECT_EQ(f.adapter->quorvelState(), QuorvelState::Failed);
+  EXPECT_EQ(f.adapter->FailureReason(), "gone");
+  EXPECT_FALSE(f.adapter->LinkLost()) << "it never had samples: a failed attempt, not a lost link";
+  ASSERT_TRUE(f.device().Set("streams", "on", error)) << error;
+  f.Step(64 * 2);
+  f.adapter->Connect();
+  ASSERT_TRUE(f.StepUntil([&] { return f.adapter->IsQuorvelInitialized(); }));
 }
 
 }  // namespace

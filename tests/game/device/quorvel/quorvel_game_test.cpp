@@ -1,5 +1,5 @@
 // The whole game, headless, with the virtual device: the script squeezes, the trace shows
-// the connection, the jump and the motor commands.
+// the connection, the jump, the motor commands and the reconnection after the background.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST_P(WholeGame, ASqueezeJumpsAndTheMotorRunsForItsTime) {
     {"frame": 380, "background": true},
     {"frame": 390, "background": false}
   ]})");
-  ASSERT_EQ(run.Run({"--device", GetParam(), "--frames", "420"}), 0) << run.Stderr();
+  ASSERT_EQ(run.Run({"--device", GetParam(), "--frames", "700"}), 0) << run.Stderr();
 
   ASSERT_EQ(run.Find("counter", "timesJumped", 1).size(), 1u);
   const long jumpFrame = run.Find("counter", "timesJumped", 1)[0]["frame"];
@@ -37,12 +37,16 @@ TEST_P(WholeGame, ASqueezeJumpsAndTheMotorRunsForItsTime) {
 
   std::vector<nlohmann::json> connection, link;
   for (const auto& r : run.OfType("device")) (r["source"] == "connection" ? connection : link).push_back(r);
-  EXPECT_THAT(Values(connection, "state"), ElementsAre("Initializing", "WaitingForData", "Initialized", "NotInitialized"));
+  // Back from the background, the device is connected again by itself.
+  EXPECT_THAT(Values(connection, "state"), ElementsAre("Initializing", "WaitingForData", "Initialized", "NotInitialized",
+                                                       "Initializing", "WaitingForData", "Initialized"));
+  EXPECT_GE(connection[4]["frame"].get<long>(), 390);
+  EXPECT_LE(connection[4]["frame"].get<long>(), 391);
   ASSERT_FALSE(link.empty());
-  EXPECT_EQ(link.back()["state"], "NotInitialized");
+  EXPECT_EQ(link.back()["state"], "Initialized");
 
   EXPECT_THAT(Values(run.OfType("ble.write"), "bytes"),
-              ElementsAre("01AAAABBCC10", "02AABBCCCC19", "02AABBCCCC00", "FFFFFFFFFFFF"));
+              ElementsAre("01AAAABBCC10", "02AABBCCCC19", "02AABBCCCC00", "FFFFFFFFFFFF", "01AAAABBCC10"));
   const auto motor = run.OfType("motor");
   EXPECT_THAT(Values(motor, "speed"), ElementsAre("25", "0"));
   // 0.25 s of 1/60 s frames

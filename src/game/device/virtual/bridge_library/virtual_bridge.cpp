@@ -263,8 +263,11 @@ CHOMP_EXPORT std::int32_t VirtualQuorvelInject(const std::uint8_t* bytes, std::i
   return State().device.Inject(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length))) ? 1 : 0;
 }
 
+CHOMP_EXPORT std::int32_t VirtualQuorvelLoseLink() { return State().device.LoseLink() ? 1 : 0; }
+
 // The exports must have exactly the types the game calls them through.
 #define CHOMP_SAME_TYPE(fn, type) static_assert(std::is_same_v<decltype(&fn), type>, #fn)
+
 CHOMP_SAME_TYPE(StartDeviceScan, decltype(game::WinBleBridgeFunctions::StartDeviceScan));
 CHOMP_SAME_TYPE(PollDevice, decltype(game::WinBleBridgeFunctions::PollDevice));
 CHOMP_SAME_TYPE(StopDeviceScan, decltype(game::WinBleBridgeFunctions::StopDeviceScan));
@@ -286,3 +289,4 @@ CHOMP_SAME_TYPE(VirtualQuorvelCommandAt, game::virtual_bridge::CommandAtFn);
 CHOMP_SAME_TYPE(VirtualQuorvelSet, game::virtual_bridge::SetFn);
 CHOMP_SAME_TYPE(VirtualQuorvelReset, game::virtual_bridge::ResetFn);
 CHOMP_SAME_TYPE(VirtualQuorvelInject, game::virtual_bridge::InjectFn);
+CHOMP_SAME_TYPE(VirtualQuorvelLoseLink, game::virtual_bridge::LoseLinkFn);

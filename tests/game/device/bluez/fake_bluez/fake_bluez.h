@@ -3,7 +3,8 @@
 //
 // The constructor starts `dbus-daemon --session --fork`, points DBUS_SYSTEM_BUS_ADDRESS at it,
 // starts the fake and waits (with a time limit) until it owns org.bluez. The destructor ends
-// both. The fake also ends the daemon when this process dies (it gets SIGTERM then), so a
+// both. Kill and Restart take the fake away and bring a fresh one, as bluetoothd crashing
+// and being started again. The fake also ends the daemon when this process dies (it gets SIGTERM then), so a
 // crashed test leaves nothing running.
 #include <signal.h>
 #include <sys/prctl.h>
@@ -54,12 +55,30 @@ inline nlohmann::json DecoyDevice(const std::string& address, const std::string&
 class FakeBluez {
  public:
   // `withBluetoothd` false: only the bus, as on a machine where bluetoothd is not running.
-  explicit FakeBluez(bool withBluetoothd = true, std::string script = DefaultScript()) {
+  explicit FakeBluez(bool withBluetoothd = true, std::string script = DefaultScript()) : script_(std::move(script)) {
     StartDaemon();
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
-    StartFake(script, withBluetoothd);
+    StartFake(script_, withBluetoothd);
     control_ = sdbus::createSessionBusConnectionWithAddress(address_);
-    WaitForName();
+    WaitForName(true);
+    proxy_ = sdbus::createProxy(*control_, "org.chomp.FakeBluez", "/org/chomp/FakeBluez");
+  }
+
+  // Kills the fake bluetoothd as a crash would (SIGKILL: the bus stays up) and waits until
+  // its names are gone from the bus.
+  void Kill() {
+    proxy_.reset();
+    if (fakePid_ > 0) {
+      ::kill(fakePid_, SIGKILL);
+      Reap(fakePid_, std::chrono::seconds(3));
+      fakePid_ = -1;
+    }
+    WaitForName(false);
+  }
+  // A fresh fake bluetoothd on the same bus, with no adapters or devices yet.
+  void Restart() {
+    StartFake(script_, true);
+    WaitForName(true);
     proxy_ = sdbus::createProxy(*control_, "org.chomp.FakeBluez", "/org/chomp/FakeBluez");
   }
 
@@ -168,23 +187,24 @@ class FakeBluez {
     }
   }
 
-  void WaitForName() {
+  // Until the fake's control name is owned (`owned`), or no longer owned.
+  void WaitForName(bool owned) {
     auto bus = sdbus::createProxy(*control_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < until) {
       auto call = bus->createMethodCall("org.freedesktop.DBus", "NameHasOwner");
       call << std::string("org.chomp.FakeBluez");
-      bool owned = false;
-      bus->callMethod(call, 2'000'000) >> owned;
-      if (owned) return;
+      bool hasOwner = false;
+      bus->callMethod(call, 2'000'000) >> hasOwner;
+      if (hasOwner == owned) return;
       int status = 0;
-      if (::waitpid(fakePid_, &status, WNOHANG) == fakePid_) {
+      if (owned && ::waitpid(fakePid_, &status, WNOHANG) == fakePid_) {
         fakePid_ = -1;
         throw std::runtime_error("the fake bluetoothd exited at start");
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    throw std::runtime_error("the fake bluetoothd did not come up in time");
+    throw std::runtime_error(owned ? "the fake bluetoothd did not come up in time" : "the fake bluetoothd did not go");
   }
 
   static bool Reap(pid_t pid, std::chrono::milliseconds limit) {
@@ -197,6 +217,7 @@ class FakeBluez {
     return false;
   }
 
+  std::string script_;
   std::string address_;
   pid_t daemonPid_ = -1;
   pid_t fakePid_ = -1;
