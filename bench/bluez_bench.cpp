@@ -7,7 +7,9 @@
 //   BM_BluezPumpPerFrame  the cost of one frame's bus pump (every reply and signal of the
 //       frame, the link's, the connection's and the detector's work on each sample included),
 //       wall and thread CPU time, the cost of a pump with nothing to do, and heap allocations
-//       per notification on that path (sd-bus's own included).
+//       per notification on that path, every malloc counted (sd-bus's own included); beside
+//       it the floor: what a second bus connection with the same match rule and a handler that
+//       does nothing allocates per signal, sd-bus and sdbus-c++ alone.
 //
 // Needs dbus-daemon and /usr/bin/python3 with python3-dbus and python3-gi.
 #include <benchmark/benchmark.h>
@@ -158,11 +160,19 @@ void BM_BluezPumpPerFrame(benchmark::State& state) {
   long messages = 0;
   long samples = 0;
   auto count = rig.adapter->SubscribeQuorvelData([&](const game::QuorvelData&) { ++samples; });
+  // The floor: the same signals to a connection that only receives them.
+  auto floorBus = sdbus::createSystemBusConnection();
+  long floorSignals = 0;
+  auto floorMatch = floorBus->addMatch(
+      "type='signal',sender='org.bluez',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+      "path_namespace='/org/bluez'",
+      [&](sdbus::Message&) { ++floorSignals; });
+  long ours = 0, floor = 0;
   for (auto _ : state) {
     const auto end = Clock::now() + std::chrono::seconds(10);
-    allocations = 0;
     while (Clock::now() < end) {
       rig.Frame([&] {
+        const long n0 = allocations;
         counting = true;
         const double cpuStart = ThreadCpuMicroseconds();
         const auto start = Clock::now();
@@ -170,6 +180,13 @@ void BM_BluezPumpPerFrame(benchmark::State& state) {
         costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         cpu.push_back(ThreadCpuMicroseconds() - cpuStart);
         counting = false;
+        ours += allocations - n0;
+        const long f0 = allocations;
+        counting = true;
+        while (floorBus->processPendingRequest()) {
+        }
+        counting = false;
+        floor += allocations - f0;
         messages += rig.central->LastPumpMessages();
         // Again at once: what a frame with nothing on the bus costs.
         const double idleStart = ThreadCpuMicroseconds();
@@ -188,7 +205,11 @@ void BM_BluezPumpPerFrame(benchmark::State& state) {
   state.counters["pump_cpu_p50_us"] = Percentile(cpu, 0.5);
   state.counters["pump_cpu_p99_us"] = Percentile(cpu, 0.99);
   state.counters["idle_pump_cpu_p50_us"] = Percentile(idle, 0.5);
-  state.counters["allocs_per_notification"] = samples ? static_cast<double>(allocations) / samples : 0;
+  state.counters["allocs_per_notification"] = samples ? static_cast<double>(ours) / samples : 0;
+  // Without malloc counted (under a sanitizer) both figures are operator new's only.
+  state.counters["counts_malloc"] = testing_support::CountsMalloc() ? 1 : 0;
+  state.counters["floor_allocs_per_signal"] = floorSignals ? static_cast<double>(floor) / floorSignals : 0;
+  state.counters["floor_signals"] = static_cast<double>(floorSignals);
   state.counters["messages"] = static_cast<double>(messages);
 }
 BENCHMARK(BM_BluezPumpPerFrame)->Iterations(1)->Unit(benchmark::kSecond);

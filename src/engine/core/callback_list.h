@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,11 +10,12 @@
 
 namespace engine {
 
-// A list of callbacks invoked in order of subscription. The list is replaced as a
-// whole when it changes, so a subscribe during an invocation does not affect that
-// invocation. An entry that is unsubscribed during an invocation, or whose owner
-// died (a callback earlier in the same invocation may destroy it), is skipped, never
-// called. Invoking allocates nothing.
+// A list of callbacks invoked in order of subscription. A change during an invocation
+// does not affect that invocation: the list is then replaced as a whole (copied on
+// write), and the invocation goes on over the list as it stood when it began. Outside an
+// invocation the list changes in place, so invoking copies nothing and allocates nothing.
+// An entry that is unsubscribed during an invocation, or whose owner died (a callback
+// earlier in the same invocation may destroy it), is skipped, never called.
 //
 // The list is meant to be a private member of the object that raises the event; that
 // owner offers Subscribe* methods. Subscribe returns a Subscription that unsubscribes
@@ -21,8 +23,8 @@ namespace engine {
 // subscription with itself.
 template <typename... Args>
 class CallbackList {
-  // One subscription. Held through shared_ptr so an invocation's snapshot keeps it
-  // readable after it was removed from the list.
+  // One subscription. Shared between the list and the copies an invocation under way
+  // still walks, so that removing it marks it in both.
   struct Slot {
     std::uint64_t id;
     std::function<void(Args...)> fn;
@@ -33,9 +35,39 @@ class CallbackList {
   };
   using Entries = std::vector<std::shared_ptr<Slot>>;
   struct Core {
-    std::shared_ptr<const Entries> entries = std::make_shared<const Entries>();
+    std::unique_ptr<Entries> entries = std::make_unique<Entries>();
     std::uint64_t nextId = 1;
+    // Invocations under way (nested ones included), the lists they walk that were
+    // replaced since, and the core itself while its list was destroyed under an invocation.
+    int invoking = 0;
+    bool held = false;  // `retired` or `keepAlive` holds something
+    std::vector<std::unique_ptr<Entries>> retired;
+    std::shared_ptr<Core> keepAlive;
+
+    // The list to change: a copy while an invocation walks the current one.
+    Entries& Writable() {
+      if (invoking > 0) {
+        auto copy = std::make_unique<Entries>(*entries);
+        retired.push_back(std::move(entries));
+        entries = std::move(copy);
+        held = true;
+      }
+      return *entries;
+    }
   };
+
+  // Ends one invocation; the last one to end frees what the invocations held on to.
+  struct InvokeScope {
+    Core* core;
+    ~InvokeScope() {
+      if (--core->invoking == 0 && core->held) Settle(*core);
+    }
+  };
+  [[gnu::cold, gnu::noinline]] static void Settle(Core& core) {
+    core.held = false;
+    core.retired.clear();
+    std::shared_ptr<Core> last = std::move(core.keepAlive);  // may free the core, last of all
+  }
 
  public:
   class Subscription {
@@ -73,14 +105,20 @@ class CallbackList {
   CallbackList() : core_(std::make_shared<Core>()) {}
   CallbackList(const CallbackList&) = delete;
   CallbackList& operator=(const CallbackList&) = delete;
+  ~CallbackList() {
+    // Destroyed by one of its own callbacks: the invocation still walks the core's list.
+    if (core_->invoking > 0) {
+      core_->keepAlive = core_;
+      core_->held = true;
+    }
+  }
 
   // A callback tied to its owner's life: once the owner is destroyed (or marked so),
   // the callback is never called again, even before its Subscription is released.
   [[nodiscard]] Subscription Subscribe(std::shared_ptr<const ObjectLife> owner, std::function<void(Args...)> fn) {
-    auto next = std::make_shared<Entries>(*core_->entries);
     const std::uint64_t id = core_->nextId++;
-    next->push_back(std::make_shared<Slot>(Slot{id, std::move(fn), std::move(owner)}));
-    core_->entries = std::move(next);
+    auto slot = std::make_shared<Slot>(Slot{id, std::move(fn), std::move(owner)});
+    core_->Writable().push_back(std::move(slot));
     return Subscription(core_, id);
   }
   // A callback that lives as long as its Subscription (for holders that are not
@@ -111,8 +149,13 @@ class CallbackList {
 
   // Calls every live callback of the list as it stood when the call began.
   void Invoke(Args... args) const {
-    const std::shared_ptr<const Entries> snapshot = core_->entries;
-    for (const auto& slot : *snapshot)
+    Core* core = core_.get();
+    ++core->invoking;
+    const InvokeScope scope{core};
+    // Replaced (not changed) by whatever a callback subscribes or releases, and kept
+    // until this invocation ends.
+    const Entries& list = *core->entries;
+    for (const auto& slot : list)
       if (slot->Live()) slot->fn(args...);
   }
 
@@ -121,15 +164,13 @@ class CallbackList {
 
  private:
   static void Remove(Core& core, std::uint64_t id) {
-    auto next = std::make_shared<Entries>();
-    next->reserve(core.entries->size());
-    for (const auto& slot : *core.entries) {
-      if (slot->id == id)
-        slot->removed = true;
-      else
-        next->push_back(slot);
-    }
-    core.entries = std::move(next);
+    Entries& entries = *core.entries;
+    auto it = std::find_if(entries.begin(), entries.end(), [id](const auto& slot) { return slot->id == id; });
+    if (it == entries.end()) return;
+    (*it)->removed = true;  // seen by an invocation under way, which walks the same slot
+    const auto index = it - entries.begin();
+    Entries& writable = core.Writable();
+    writable.erase(writable.begin() + index);
   }
 
   std::shared_ptr<Core> core_;

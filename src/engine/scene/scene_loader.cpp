@@ -1,11 +1,13 @@
 #include "engine/scene/scene_loader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/engine.h"
 #include "engine/scene/template.h"
 #include "engine/settings/json_file.h"
 #include "engine/settings/json_settings.h"
+#include "engine/settings/settings_tape.h"
 
 namespace engine {
 
@@ -33,6 +35,45 @@ namespace {
 
 bool IsComment(const std::string& key) { return key.rfind("//", 0) == 0; }
 
+struct ComponentPlan {
+  std::string typeName;
+  SettingsTape settings;
+};
+
+}  // namespace
+
+// A template parsed once into what each copy needs: its objects with their transforms and
+// flags, and each component's settings as a recording (settings_tape.h). Copies are made from
+// this, not from the JSON.
+struct TemplatePlan {
+  struct Common {
+    std::optional<std::string> name;
+    std::optional<bool> active, persistent;
+    std::optional<Vec3> position, scale;
+    std::optional<float> rotation;
+
+    void ApplyTo(GameObject& o) const {
+      if (name) o.SetName(*name);
+      if (active) o.SetActive(*active);
+      if (persistent) o.persistent = *persistent;
+      if (position) o.localPosition = *position;
+      if (rotation) o.localRotation = *rotation;
+      if (scale) o.localScale = *scale;
+    }
+  };
+  struct Object {
+    bool copiesTemplate = false;  // the root of a template copy: its references look there first
+    Common common;
+    std::vector<ComponentPlan> components;
+    std::vector<Object> children;
+    std::vector<Common> copyOverrides;  // what the copying entries change, innermost first
+  };
+  const Engine* engine = nullptr;  // whose registry and assets it was made with
+  Object root;
+};
+
+namespace {
+
 struct Builder {
   Scene& scene;
   std::vector<PendingRef> refs;
@@ -55,23 +96,29 @@ struct Builder {
             j.size() == 3 ? Number(j[2], file, pointer + "/2") : z};
   }
 
-  // Applies the transform and flags an object entry gives.
-  static void ApplyCommon(GameObject& o, const json& j, const std::string& file, const std::string& pointer) {
+  // The transform and flags an object entry gives, each only when the entry has it.
+  using Common = TemplatePlan::Common;
+  static Common ParseCommon(const json& j, const std::string& file, const std::string& pointer) {
+    Common c;
     if (auto it = j.find("name"); it != j.end()) {
       if (!it->is_string()) Fail(file, pointer + "/name", "expected a string");
-      o.SetName(it->get<std::string>());
+      c.name = it->get<std::string>();
     }
     if (auto it = j.find("active"); it != j.end()) {
       if (!it->is_boolean()) Fail(file, pointer + "/active", "expected true or false");
-      o.SetActive(it->get<bool>());
+      c.active = it->get<bool>();
     }
     if (auto it = j.find("persistent"); it != j.end()) {
       if (!it->is_boolean()) Fail(file, pointer + "/persistent", "expected true or false");
-      o.persistent = it->get<bool>();
+      c.persistent = it->get<bool>();
     }
-    if (auto it = j.find("position"); it != j.end()) o.localPosition = Vector(*it, file, pointer + "/position", 0);
-    if (auto it = j.find("rotation"); it != j.end()) o.localRotation = Number(*it, file, pointer + "/rotation");
-    if (auto it = j.find("scale"); it != j.end()) o.localScale = Vector(*it, file, pointer + "/scale", 1);
+    if (auto it = j.find("position"); it != j.end()) c.position = Vector(*it, file, pointer + "/position", 0);
+    if (auto it = j.find("rotation"); it != j.end()) c.rotation = Number(*it, file, pointer + "/rotation");
+    if (auto it = j.find("scale"); it != j.end()) c.scale = Vector(*it, file, pointer + "/scale", 1);
+    return c;
+  }
+  static void ApplyCommon(GameObject& o, const json& j, const std::string& file, const std::string& pointer) {
+    ParseCommon(j, file, pointer).ApplyTo(o);
   }
 
   // `depth` counts the objects above this one, through template copies too.
@@ -138,6 +185,90 @@ struct Builder {
       for (std::size_t i = 0; i < it->size(); ++i)
         Build((*it)[i], file, pointer + "/children/" + std::to_string(i), &o, scope, depth + 1);
     }
+    return o;
+  }
+
+  // Parses an object entry into `plan`, with every check Build makes.
+  void Compile(TemplatePlan::Object& plan, const json& j, const std::string& file, const std::string& pointer,
+               int depth) {
+    if (!j.is_object()) Fail(file, pointer, "expected an object");
+    if (depth >= SceneLoader::kMaxNesting)
+      Fail(file, pointer, "objects nested deeper than " + std::to_string(SceneLoader::kMaxNesting) + " levels");
+    if (auto it = j.find("template"); it != j.end()) {
+      for (auto k = j.begin(); k != j.end(); ++k) {
+        static const char* allowed[] = {"template", "name", "active", "persistent", "position", "rotation", "scale"};
+        bool ok = IsComment(k.key());
+        for (const char* a : allowed) ok = ok || k.key() == a;
+        if (!ok) Fail(file, pointer + "/" + k.key(), "unknown field \"" + k.key() + "\" for a template copy");
+      }
+      if (!it->is_string()) Fail(file, pointer + "/template", "expected a template path");
+      std::shared_ptr<Template> tmpl;
+      try {
+        tmpl = scene.engine().assets().Load<Template>(it->get<std::string>());
+      } catch (const InvalidOperationError& e) {
+        Fail(file, pointer + "/template", e.what());
+      }
+      if (auto seen = std::find(templates.begin(), templates.end(), tmpl->path()); seen != templates.end()) {
+        std::string chain;
+        for (auto t = seen; t != templates.end(); ++t) chain += *t + " → ";
+        Fail(file, pointer + "/template", "includes itself: " + chain + tmpl->path());
+      }
+      templates.push_back(tmpl->path());
+      Compile(plan, tmpl->data(), tmpl->path(), "", depth);
+      templates.pop_back();
+      plan.copiesTemplate = true;
+      plan.copyOverrides.push_back(ParseCommon(j, file, pointer));
+      return;
+    }
+    static const char* allowed[] = {"name", "active", "persistent", "position", "rotation",
+                                    "scale", "components", "children"};
+    for (auto k = j.begin(); k != j.end(); ++k) {
+      bool ok = IsComment(k.key());
+      for (const char* a : allowed) ok = ok || k.key() == a;
+      if (!ok) Fail(file, pointer + "/" + k.key(), "unknown field \"" + k.key() + "\"");
+    }
+    plan.common = ParseCommon(j, file, pointer);
+    if (auto it = j.find("components"); it != j.end()) {
+      if (!it->is_array()) Fail(file, pointer + "/components", "expected an array");
+      for (std::size_t i = 0; i < it->size(); ++i) {
+        const json& cj = (*it)[i];
+        const std::string cp = pointer + "/components/" + std::to_string(i);
+        if (!cj.is_object()) Fail(file, cp, "expected an object");
+        auto type = cj.find("type");
+        if (type == cj.end() || !type->is_string()) Fail(file, cp + "/type", "expected a component type name");
+        const std::string typeName = type->get<std::string>();
+        auto prototype = scene.engine().registry().Create(typeName);
+        if (!prototype) Fail(file, cp + "/type", "unknown component type \"" + typeName + "\"");
+        json settings = cj;
+        for (auto k = cj.begin(); k != cj.end(); ++k)
+          if (IsComment(k.key())) settings.erase(k.key());
+        std::vector<PendingRef> waiting;
+        ReadSettings(*prototype, settings, file, cp, &scene.engine().assets(), &waiting, nullptr);
+        ComponentPlan& c = plan.components.emplace_back();
+        c.typeName = typeName;
+        c.settings.Record(*prototype, waiting);
+      }
+    }
+    if (auto it = j.find("children"); it != j.end()) {
+      if (!it->is_array()) Fail(file, pointer + "/children", "expected an array");
+      plan.children.resize(it->size());
+      for (std::size_t i = 0; i < it->size(); ++i)
+        Compile(plan.children[i], (*it)[i], file, pointer + "/children/" + std::to_string(i), depth + 1);
+    }
+  }
+
+  // Makes the objects of `plan`, as Build makes them from the JSON it was parsed from.
+  GameObject& Make(const TemplatePlan::Object& plan, GameObject* parent, GameObject* scope) {
+    if (plan.copiesTemplate) scope = nullptr;
+    GameObject& o = scene.CreateObject("", parent);
+    if (!scope) scope = &o;
+    plan.common.ApplyTo(o);
+    for (const ComponentPlan& c : plan.components) {
+      Component& added = o.AddComponent(scene.engine().registry().Create(c.typeName), c.typeName);
+      c.settings.Play(added, refs, scope, scene.engine().assets());
+    }
+    for (const TemplatePlan::Object& child : plan.children) Make(child, &o, scope);
+    for (const Common& change : plan.copyOverrides) change.ApplyTo(o);
     return o;
   }
 
@@ -260,12 +391,21 @@ void SceneLoader::Build(Scene& scene, const SceneDocument& doc, const std::strin
 
 GameObject& SceneLoader::Instantiate(Scene& scene, const Template& tmpl, Vec3 position, float rotation,
                                      GameObject* parent) {
+  // Parsed at the first copy; a template that cannot be used fails every copy, as it did the first.
+  if (!tmpl.plan_ || tmpl.plan_->engine != &scene.engine()) {
+    auto plan = std::make_shared<TemplatePlan>();
+    plan->engine = &scene.engine();
+    Builder compiler{scene, {}, {tmpl.path()}};
+    compiler.Compile(plan->root, tmpl.data(), tmpl.path(), "", 0);
+    tmpl.plan_ = std::move(plan);
+  }
+  const std::shared_ptr<const TemplatePlan> plan = tmpl.plan_;
   Builder b{scene, {}, {tmpl.path()}};
   scene.BeginBuild();
   const std::size_t before = scene.objects_.size();
   GameObject* root = nullptr;
   try {
-    root = &b.Build(tmpl.data(), tmpl.path(), "", parent, nullptr, 0);
+    root = &b.Make(plan->root, parent, nullptr);
     root->SetPosition(position);
     root->localRotation = rotation - (parent ? parent->Rotation() : 0.0f);
     b.ResolveRefs();

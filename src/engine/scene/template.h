@@ -7,6 +7,8 @@
 namespace engine {
 
 class AssetCache;
+class SceneLoader;
+struct TemplatePlan;
 
 // An object description (JSON, the scene file's object format) that can be copied
 // into the scene any number of times.
@@ -22,8 +24,11 @@ class Template {
   const nlohmann::json& data() const { return *data_; }
 
  private:
+  friend class SceneLoader;
   std::string path_;
   std::shared_ptr<const nlohmann::json> data_;
+  // What copies are made from, parsed at the first copy (scene_loader.cpp).
+  mutable std::shared_ptr<const TemplatePlan> plan_;
 };
 
 }  // namespace engine

@@ -63,6 +63,8 @@ struct AssetSlot {
   std::string* path;
   void* asset;
   void (*load)(void* asset, AssetCache& cache);
+  // Whether the asset is loaded.
+  bool (*loaded)(const void* asset);
 };
 
 GameObject* OwnerOf(Component* c);
@@ -179,7 +181,8 @@ void SettingsVisitor::Visit(T& v) {
                  [](const void* r) { return detail::RefTarget(*static_cast<const T*>(r)); }, "reference"};
     RefValue(slot);
   } else if constexpr (detail::IsAsset<T>::value) {
-    AssetSlot slot{&v.path, &v, [](void* a, AssetCache& cache) { detail::LoadAsset(*static_cast<T*>(a), cache); }};
+    AssetSlot slot{&v.path, &v, [](void* a, AssetCache& cache) { detail::LoadAsset(*static_cast<T*>(a), cache); },
+                   [](const void* a) { return static_cast<const T*>(a)->data != nullptr; }};
     AssetValue(slot);
   } else if constexpr (detail::Record<T>) {
     if (BeginRecord()) {

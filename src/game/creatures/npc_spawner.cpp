@@ -22,11 +22,14 @@ void NpcSpawner::Update() {
 }
 
 void NpcSpawner::SpawnRandom() {
-  // The pick removes what it selects: it works on a copy, so npcOptions stays whole.
-  std::vector<NpcOption> options = npcOptions;
-  const NpcOption picked = WeightedChoice::Pick(SeededRandom::shared(), options);
-  if (!picked.option) throw engine::InvalidOperationError("Creature option has no template");
-  Spawn(*picked.option);
+  // The pick removes what it selects: it works on a list of pointers to the options (the same
+  // draws as on a copy of them), kept from spawn to spawn, so npcOptions stays whole and
+  // nothing is copied.
+  pickList_.clear();
+  for (const NpcOption& o : npcOptions) pickList_.push_back(&o);
+  const NpcOption* picked = WeightedChoice::Pick(SeededRandom::shared(), pickList_);
+  if (!picked->option) throw engine::InvalidOperationError("Creature option has no template");
+  Spawn(*picked->option);
 }
 
 engine::GameObject& NpcSpawner::Spawn(const engine::Template& creature) {

@@ -40,6 +40,7 @@ class NpcSpawner : public engine::Component, public ICreatureSpawner {
   void SpawnRandom();
   engine::Ref<GameState> gameState_;
   float spawnTimer_ = 1.0f;
+  std::vector<const NpcOption*> pickList_;
 };
 
 }  // namespace game

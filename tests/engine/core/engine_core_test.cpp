@@ -321,6 +321,39 @@ TEST(CallbackListTest, AnEarlierCallbackThatDestroysALaterListenerSkipsIt) {
   EXPECT_EQ(list.Size(), 1u);
 }
 
+TEST(CallbackListTest, AListDestroyedByItsOwnCallbackFinishesThatInvocation) {
+  auto* list = new engine::CallbackList<int>();
+  std::vector<std::string> calls;
+  auto first = list->Subscribe([&](int v) { calls.push_back("first " + std::to_string(v)); });
+  auto killer = list->Subscribe([&](int) {
+    delete list;  // the owner of the event goes while it raises it
+    list = nullptr;
+  });
+  auto last = list->Subscribe([&](int v) { calls.push_back("last " + std::to_string(v)); });
+  list->Invoke(3);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_THAT(calls, ::testing::ElementsAre("first 3", "last 3"));
+  last.Release();  // the list is gone: nothing to release from
+  EXPECT_FALSE(first.Active());
+}
+
+TEST(CallbackListTest, ANestedInvocationSeesTheChangesOfTheOuterOneAndTheOuterOneDoesNot) {
+  engine::CallbackList<int> list;
+  std::vector<std::string> calls;
+  engine::CallbackList<int>::Subscription added, outer;
+  outer = list.Subscribe([&](int v) {
+    calls.push_back("outer " + std::to_string(v));
+    if (v != 1) return;
+    added = list.Subscribe([&](int w) { calls.push_back("added " + std::to_string(w)); });
+    list.Invoke(2);  // raised again from inside: the list as it stands now
+  });
+  list.Invoke(1);
+  EXPECT_THAT(calls, ::testing::ElementsAre("outer 1", "outer 2", "added 2"));
+  calls.clear();
+  list.Invoke(3);
+  EXPECT_THAT(calls, ::testing::ElementsAre("outer 3", "added 3"));
+}
+
 TEST(CallbackListTest, ASubscriptionReleasesItselfWhenDestroyed) {
   engine::CallbackList<int> list;
   int hits = 0;

@@ -221,6 +221,42 @@ TEST_F(SceneFiles, TemplatesAreCopiedAndReloadKeepsPersistentObjects) {
   EXPECT_EQ(eng->scene().Find("Home")->children().size(), 0u);
 }
 
+// Copies made at run time come from the template parsed once: each must be what a copy in a
+// scene file is, with its references pointing into itself.
+TEST_F(SceneFiles, EveryRunTimeCopyOfATemplateHasTheSettingsAndReferencesOfAFileCopy) {
+  Write("pup2.json", R"({"name": "Pup2"})");
+  Write("t.json", R"({"name": "Pup", "components": [
+      {"type": "Beast", "speed": 4, "lives": 7, "hungry": true, "name": "a name longer than fifteen",
+       "home": [3, 4], "tint": "#ff8000", "mood": "Hungry", "legs": [{"length": 2}, {"joints": 5}],
+       "spare": {"joints": 6}, "friendObject": "Tail", "rival": ".", "pup": "pup2.json"}],
+    "children": [{"name": "Tail", "position": [1, 0], "children": [{"template": "pup2.json", "name": "Inner"}]}]})");
+  Write("scenes/s.json", R"({"name": "s", "objects": [{"template": "t.json", "name": "InFile"}]})");
+  auto eng = MakeEngine();
+  eng->LoadScene("scenes/s.json");
+  engine::GameObject* inFile = eng->scene().Find("InFile");
+  ASSERT_NE(inFile, nullptr);
+  auto tmpl = eng->assets().Load<engine::Template>("t.json");
+  auto withoutRefs = [](Beast& b) {
+    nlohmann::json j = engine::WriteSettings(b);
+    j.erase("friendObject");
+    j.erase("rival");
+    return j;
+  };
+  const nlohmann::json expected = withoutRefs(*inFile->GetComponent<Beast>());
+  EXPECT_EQ(expected["name"], "a name longer than fifteen");
+  for (int copy = 0; copy < 2; ++copy) {
+    SCOPED_TRACE(copy);
+    engine::GameObject& made = eng->scene().Instantiate(*tmpl, {5.0f * copy, 0, 0});
+    Beast* beast = made.GetComponent<Beast>();
+    EXPECT_EQ(withoutRefs(*beast), expected);
+    EXPECT_EQ(beast->friendObject.Get(), made.FindChild("Tail"));
+    EXPECT_EQ(beast->rival.Get(), beast);
+    EXPECT_EQ(beast->pup.Get(), inFile->GetComponent<Beast>()->pup.Get()) << "the same loaded asset";
+    ASSERT_NE(made.FindChild("Tail"), nullptr);
+    EXPECT_NE(made.FindChild("Tail")->FindChild("Inner"), nullptr);
+  }
+}
+
 TEST_F(SceneFiles, TemplatesThatIncludeThemselvesAreRefusedWithTheChain) {
   Write("a.json", R"({"name": "A", "children": [{"template": "a.json"}]})");
   EXPECT_EQ(LoadError(R"({"objects": [{"template": "a.json"}]})"),

@@ -582,7 +582,7 @@ void BluezCentral::SubscribeCharacteristicWithDeviceAddress(const std::string& a
     });
     return;
   }
-  subscriptions_[path] = Subscription{address, characteristic, std::move(onData)};
+  subscriptions_[path] = std::make_shared<const Subscription>(Subscription{address, characteristic, std::move(onData)});
   Call(path, kGattCharacteristicInterface, "StartNotify", nullptr,
        [this, address, characteristic, onNotificationState](sdbus::MethodReply&, const sdbus::Error* error) {
          if (error && error->getName() != "org.bluez.Error.InProgress") {
@@ -621,16 +621,21 @@ void BluezCentral::WriteCharacteristic(const std::string& address, const std::st
 // Signals
 
 void BluezCentral::OnPropertiesChanged(sdbus::Message& message) {
+  // sdbus-c++ hands out the path only as a new string; the interface name is read into a
+  // buffer kept for it.
   const std::string path = message.getPath();
-  std::string interface;
-  message >> interface;
-  auto subscription = interface == kGattCharacteristicInterface ? subscriptions_.find(path) : subscriptions_.end();
+  message >> interfaceName_;
+  auto subscription =
+      interfaceName_ == kGattCharacteristicInterface ? subscriptions_.find(path) : subscriptions_.end();
   if (subscription != subscriptions_.end()) {
     // A notification: one of these per sample, so its bytes are read straight out of the
-    // message into a buffer kept for it, not through a map of copied variants.
-    OnNotification(message, path, subscription->second);
+    // message into a buffer kept for it, not through a map of copied variants. Held, not
+    // copied: the callback may unsubscribe.
+    const std::shared_ptr<const Subscription> to = subscription->second;
+    OnNotification(message, path, *to);
     return;
   }
+  const std::string interface = interfaceName_;  // the handlers below may read further messages
   bluez::PropertyMap changed;
   std::vector<std::string> invalidated;
   message >> changed >> invalidated;
@@ -666,9 +671,7 @@ void BluezCentral::OnNotification(sdbus::Message& message, const std::string& pa
   }
   if (!others.empty()) objects_.Change(path, kGattCharacteristicInterface, others, {});
   if (!hasValue) return;
-  const Subscription subscription = to;  // the callback may unsubscribe
-  Safe("data", subscription.onData, subscription.address, subscription.characteristic,
-       std::span<const std::uint8_t>(value_));
+  Safe("data", to.onData, to.address, to.characteristic, std::span<const std::uint8_t>(value_));
 }
 
 void BluezCentral::OnInterfacesAdded(sdbus::Message& message) {

@@ -154,8 +154,9 @@ class BluezCentral : public BleCentral {
   std::vector<std::string> serviceFilter_;
 
   std::map<std::string, Connection> connections_;      // by device path
-  std::map<std::string, Subscription> subscriptions_;  // by characteristic path
-  std::vector<std::uint8_t> value_;                     // the last notification's bytes
+  std::map<std::string, std::shared_ptr<const Subscription>> subscriptions_;  // by characteristic path
+  std::vector<std::uint8_t> value_;  // the last notification's bytes
+  std::string interfaceName_;        // the last PropertiesChanged's interface
   std::string status_;
   int lastPumpMessages_ = 0;
   DrainBudget messages_{kMessagesPerPump, "BlueZ messages"};

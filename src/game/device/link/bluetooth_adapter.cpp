@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
-#include "engine/core/guarded_call.h"
 #include "engine/core/text.h"
 
 namespace game {
 
 // ---------------------------------------------------------------- LinkSession
 
-LinkSession::LinkSession(BluetoothAdapter& link, std::uint64_t id)
-    : link_(&link), linkLife_(link.life()), id_(id) {}
+LinkSession::LinkSession(BluetoothAdapter& link, std::uint64_t id, BleBackends* backends)
+    : link_(&link), backends_(backends), linkLife_(link.life()), id_(id) {}
 engine::Engine& LinkSession::engine() const { return link_->engine(); }
 BluetoothState LinkSession::state() const { return link_->state; }
 void LinkSession::SetState(BluetoothState next) {
@@ -32,9 +31,6 @@ const std::string* LinkSession::FindUuid(const std::string& wanted) const { retu
 float LinkSession::timeToWaitPerScan() const { return link_->timeToWaitPerScan; }
 float LinkSession::timeToWaitForPlatform() const { return link_->timeToWaitForPlatform; }
 float LinkSession::FrameSeconds() const { return link_->time().unscaledDeltaTime; }
-void LinkSession::Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length) {
-  if (Live()) link_->Deliver(receiveData, data, length);
-}
 
 // ---------------------------------------------------------------- BluetoothAdapter
 
@@ -70,7 +66,12 @@ void BluetoothAdapter::EarlyUpdate() {
   ReportRefusedCount();
 }
 
-LinkBackend& BluetoothAdapter::Backend() const { return BleBackends::Of(engine()).backend(); }
+LinkBackend& BluetoothAdapter::Backend() const {
+  // The attempt under way keeps the service its back end belongs to: a steady frame looks
+  // nothing up.
+  if (attempt_ && attempt_->backends()) return attempt_->backends()->backend();
+  return BleBackends::Of(engine()).backend();
+}
 
 bool BluetoothAdapter::IsInitializing() const {
   return state == BluetoothState::Initializing || state == BluetoothState::ScanningDevices ||
@@ -107,7 +108,7 @@ engine::Task BluetoothAdapter::InitializeTask(std::string deviceName, ServicesMa
   if (IsInitializing() || IsInitialized()) co_return;
   // A new attempt: whatever an older one left running is over from here on.
   if (attempt_) attempt_->End();
-  const std::shared_ptr<LinkSession> attempt = std::make_shared<LinkSession>(*this, ++attempts_);
+  const std::shared_ptr<LinkSession> attempt = std::make_shared<LinkSession>(*this, ++attempts_, &BleBackends::Of(engine()));
   std::vector<std::string> services;
   for (const auto& [service, characteristics] : wanted) services.push_back(service);
   attempt->SetWantedServices(std::move(services));
@@ -168,13 +169,9 @@ engine::Task BluetoothAdapter::SubscribeTask(std::shared_ptr<LinkSession> attemp
   co_await Backend().Subscribe(*attempt, std::move(service), std::move(characteristic), std::move(receiveData));
 }
 
-void BluetoothAdapter::Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length) {
-  if (!receiveData) return;
-  if (LinkRecorder* recorder = BleBackends::Of(engine()).recorder())
-    recorder->Sample(BleBackends::Of(engine()).Now(),
-                     std::span<const std::uint8_t>(data, static_cast<std::size_t>(std::max(length, 0))));
-  // One bad notification (the receiver rejects its length) is dropped; the stream goes on.
-  engine::GuardedCall([&] { receiveData(data, length); }, [this](const char* message) { Refused(message); });
+void BluetoothAdapter::RecordSample(LinkRecorder& recorder, const std::uint8_t* data, std::int32_t length) {
+  recorder.Sample(BleBackends::Of(engine()).Now(),
+                  std::span<const std::uint8_t>(data, static_cast<std::size_t>(std::max(length, 0))));
 }
 
 void BluetoothAdapter::Refused(const char* message) {

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/guarded_call.h"
 #include "engine/engine.h"
 #include "game/device/link/ble_backends.h"
 #include "game/device/link/link_backend.h"
@@ -181,7 +182,7 @@ class BluetoothAdapter : public engine::Component {
                              ReceiveDataHandler receiveData);
   // The attempt under way, or one already over for calls made outside an attempt.
   LinkSession& Session();
-  void Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length);
+  void RecordSample(LinkRecorder& recorder, const std::uint8_t* data, std::int32_t length);
   // A notification its receiver refused: the first is reported at once, later ones are
   // counted and reported together at most once a second.
   void Refused(const char* message);
@@ -194,5 +195,13 @@ class BluetoothAdapter : public engine::Component {
   std::uint64_t disconnects_ = 0;  // Deinitialize calls so far
   RepeatReport refused_{"notification"};
 };
+
+inline void LinkSession::Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data,
+                                 std::int32_t length) {
+  if (!Live() || !receiveData) return;
+  if (LinkRecorder* recorder = backends_->recorder()) link_->RecordSample(*recorder, data, length);
+  // One bad notification (the receiver rejects its length) is dropped; the stream goes on.
+  engine::GuardedCall([&] { receiveData(data, length); }, [this](const char* message) { link_->Refused(message); });
+}
 
 }  // namespace game

@@ -144,7 +144,7 @@ engine::Task CentralBackend::Subscribe(LinkSession& link, std::string service, s
       link.deviceId(), service, characteristic, nullptr,
       [self, receiveData = std::move(receiveData)](const std::string&, const std::string&,
                                                    std::span<const std::uint8_t> bytes) {
-        if (self) self->Deliver(receiveData, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        self->Deliver(receiveData, bytes.data(), static_cast<std::int32_t>(bytes.size()));  // checks Live()
       });
   // Delivery goes on through the central's callback.
   co_return;

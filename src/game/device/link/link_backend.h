@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/object_life.h"
@@ -18,13 +19,50 @@ class Engine;
 
 namespace game {
 
+class BleBackends;
 class BluetoothAdapter;
 class ServicesMap;
 enum class BluetoothState : std::int32_t;
 
 // Receives the bytes of one notification; `length` of them are valid (the bridge hands over
-// its whole 512-byte buffer).
-using ReceiveDataHandler = std::function<void(const std::uint8_t* data, std::int32_t length)>;
+// its whole 512-byte buffer). Called once per notification, so an object's member is bound
+// directly (one indirect call, no std::function in between); any other callable is held in
+// a std::function.
+class ReceiveDataHandler {
+ public:
+  using Callable = std::function<void(const std::uint8_t* data, std::int32_t length)>;
+
+  ReceiveDataHandler() = default;
+  ReceiveDataHandler(std::nullptr_t) {}
+  template <typename F>
+    requires(!std::is_same_v<std::decay_t<F>, ReceiveDataHandler> &&
+             !std::is_same_v<std::decay_t<F>, std::nullptr_t> &&
+             std::is_invocable_v<F&, const std::uint8_t*, std::int32_t>)
+  ReceiveDataHandler(F&& callable) : callable_(std::make_shared<Callable>(std::forward<F>(callable))) {
+    target_ = callable_.get();
+    call_ = [](void* target, const std::uint8_t* data, std::int32_t length) {
+      (*static_cast<Callable*>(target))(data, length);
+    };
+  }
+  // `Member` of `object`, which must outlive every call.
+  template <auto Member, typename T>
+  static ReceiveDataHandler Bind(T& object) {
+    ReceiveDataHandler h;
+    h.target_ = &object;
+    h.call_ = [](void* target, const std::uint8_t* data, std::int32_t length) {
+      (static_cast<T*>(target)->*Member)(data, length);
+    };
+    return h;
+  }
+
+  void operator()(const std::uint8_t* data, std::int32_t length) const { call_(target_, data, length); }
+  explicit operator bool() const { return call_ != nullptr; }
+
+ private:
+  void* target_ = nullptr;
+  void (*call_)(void* target, const std::uint8_t* data, std::int32_t length) = nullptr;
+  std::shared_ptr<Callable> callable_;
+};
 
 // One connection attempt of the link, as its back end sees it: what it may read and change
 // of the link. An attempt begins with Initialize and ends when the link is deinitialized, a
@@ -33,7 +71,9 @@ using ReceiveDataHandler = std::function<void(const std::uint8_t* data, std::int
 // attempt can never move the state, the uuid map or the data of a newer one.
 class LinkSession : public std::enable_shared_from_this<LinkSession> {
  public:
-  LinkSession(BluetoothAdapter& link, std::uint64_t id);
+  // `backends`: the service the attempt's back end belongs to (null for a session that never
+  // delivers: one already over).
+  LinkSession(BluetoothAdapter& link, std::uint64_t id, BleBackends* backends = nullptr);
   LinkSession(const LinkSession&) = delete;
   LinkSession& operator=(const LinkSession&) = delete;
 
@@ -51,6 +91,7 @@ class LinkSession : public std::enable_shared_from_this<LinkSession> {
   Handle Self() { return Handle(shared_from_this()); }
 
   std::uint64_t id() const { return id_; }
+  BleBackends* backends() const { return backends_; }
   // The attempt is the link's current one and has not ended.
   bool Live() const { return !ended_ && linkLife_->alive; }
   void End() { ended_ = true; }
@@ -82,11 +123,13 @@ class LinkSession : public std::enable_shared_from_this<LinkSession> {
   float FrameSeconds() const;
 
   // Hands one notification to its receiver; a receiver that refuses it (throws) has the
-  // notification dropped and reported, and the stream goes on.
-  void Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length);
+  // notification dropped and reported, and the stream goes on. Runs once per notification:
+  // defined inline in bluetooth_adapter.h, which every back end includes.
+  inline void Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length);
 
  private:
   BluetoothAdapter* link_;
+  BleBackends* backends_;
   std::shared_ptr<engine::ObjectLife> linkLife_;
   std::uint64_t id_;
   bool ended_ = false;

@@ -199,7 +199,7 @@ double QuorvelAdapter::SecondsToReconnect() const {
 engine::Task QuorvelAdapter::DataStreamTask() {
   engine::Log("Subscribing to data");
   SubscribeToCharacteristic(dataServiceId, dataTxCharacteristicId,
-                            [this](const std::uint8_t* data, std::int32_t length) { OnDataReceived(data, length); });
+                            ReceiveDataHandler::Bind<&QuorvelAdapter::OnDataReceived>(*this));
   const std::uint64_t attempt = AttemptId();
   co_await engine::WaitRealSeconds{1.0};
   // A pause in the meantime ended this connection: the device was told to disconnect, and
@@ -209,13 +209,8 @@ engine::Task QuorvelAdapter::DataStreamTask() {
   WriteCommand(infoServiceId, macAddressCharacteristicId, realtimeModeHex, true);
 }
 
-void QuorvelAdapter::OnDataReceived(const std::uint8_t* data, std::int32_t length) {
-  if (length != quorvel_wire::kSampleLength)
-    throw engine::InvalidOperationError("Expected 20 bytes of data but received " + std::to_string(length));
-  ++samplesReceived_;
-  if (quorvelState_ == QuorvelState::WaitingForData) SetQuorvelState(QuorvelState::Initialized);
-  const QuorvelData sample = ConvertBytesToQuorvelData(data, quorvel_wire::kSampleLength);
-  if (!quorvelDataSubscribers_.Empty()) quorvelDataSubscribers_.Invoke(sample);
+void QuorvelAdapter::RefuseLength(std::int32_t length) {
+  throw engine::InvalidOperationError("Expected 20 bytes of data but received " + std::to_string(length));
 }
 
 void QuorvelAdapter::SetMotorSpeed(int speed) {

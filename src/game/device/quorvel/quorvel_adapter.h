@@ -141,9 +141,15 @@ class QuorvelAdapter : public BluetoothAdapter {
     return quorvel_wire::HexToBytes(hex);
   }
 
-  // The link's receiver for the data characteristic: one call per notification. Public so
-  // that tests and benchmarks can feed it bytes directly.
-  void OnDataReceived(const std::uint8_t* data, std::int32_t length);
+  // The link's receiver for the data characteristic: one call per notification, so inline.
+  // Public so that tests and benchmarks can feed it bytes directly.
+  void OnDataReceived(const std::uint8_t* data, std::int32_t length) {
+    if (length != quorvel_wire::kSampleLength) RefuseLength(length);
+    ++samplesReceived_;
+    if (quorvelState_ == QuorvelState::WaitingForData) SetQuorvelState(QuorvelState::Initialized);
+    const QuorvelData sample = quorvel_wire::DecodeSample20(data);
+    quorvelDataSubscribers_.Invoke(sample);  // nothing to do for an empty list
+  }
 
  private:
   void WriteCommand(const std::string& service, const std::string& characteristic, const std::string& hex,
@@ -155,6 +161,8 @@ class QuorvelAdapter : public BluetoothAdapter {
   engine::Task DisconnectAfterCommand(std::uint64_t attempt);
   engine::Task DataStreamTask();
   void SetQuorvelState(QuorvelState next);
+  // Throws "Expected 20 bytes of data but received <length>".
+  [[noreturn]] static void RefuseLength(std::int32_t length);
 
   QuorvelDataList quorvelDataSubscribers_;
   MotorSpeedList motorSpeedSubscribers_;

@@ -16,39 +16,22 @@ namespace game {
 
 // ---------------------------------------------------------------- SampleWindow
 
-void SampleWindow::Reserve(int capacity) {
-  if (capacity <= static_cast<int>(ring_.size())) return;
-  std::vector<std::uint16_t> grown(static_cast<std::size_t>(capacity));
-  for (int i = 0; i < count_; ++i) grown[static_cast<std::size_t>(i)] = ring_[static_cast<std::size_t>((head_ + i) % ring_.size())];
-  ring_ = std::move(grown);
-  head_ = 0;
-}
-
-void SampleWindow::Clear() {
-  head_ = 0;
-  count_ = 0;
-  sum_ = 0;
-}
-
-void SampleWindow::DropOldest() {
-  sum_ -= ring_[static_cast<std::size_t>(head_)];
-  head_ = (head_ + 1) % static_cast<int>(ring_.size());
-  --count_;
-}
-
-void SampleWindow::Trim(int limit) {
-  while (count_ > limit) DropOldest();
-}
-
-void SampleWindow::Add(std::uint16_t value, int limit) {
-  Reserve(limit);
-  // Dropping before appending keeps the ring at `limit` values; the sum comes out the
-  // same as appending first and dropping after.
-  Trim(limit - 1);
-  const std::size_t tail = static_cast<std::size_t>((head_ + count_) % static_cast<int>(ring_.size()));
-  ring_[tail] = value;
-  ++count_;
-  sum_ += value;
+void SampleWindows::SetLimit(int limit) {
+  if (limit < 1) limit = 1;
+  if (limit == limit_) return;
+  // The newest samples, oldest first, as many as the new limit keeps.
+  std::vector<Pair> kept;
+  const int keep = std::min(count_, limit);
+  kept.reserve(static_cast<std::size_t>(keep));
+  for (int i = count_ - keep; i < count_; ++i) {
+    int at = next_ - count_ + i;
+    if (at < 0) at += limit_;
+    kept.push_back(ring_[static_cast<std::size_t>(at)]);
+  }
+  if (ring_.size() < static_cast<std::size_t>(limit)) ring_.resize(static_cast<std::size_t>(limit));
+  limit_ = limit;
+  Clear();
+  for (const Pair& p : kept) Add(p.fsr1, p.fsr2);
 }
 
 // ---------------------------------------------------------------- QuorvelController
@@ -124,8 +107,7 @@ void QuorvelController::Initialize() {
   jumpController_ = Find<JumpController>(Where::Scene);
 
   // Sized here, once per scene, so that adding a sample never allocates.
-  fsr1Samples_.Reserve(WindowLimit());
-  fsr2Samples_.Reserve(WindowLimit());
+  SizeWindows();
   ResetSamples();
   windowsReady_ = true;
   squeezing_ = false;
@@ -164,50 +146,32 @@ void QuorvelController::Initialize() {
   }
 }
 
-float QuorvelController::AddSampleAndAverage(SampleWindow& window, const std::uint16_t* sample) {
-  const int limit = WindowLimit();
-  if (sample)
-    window.Add(*sample, limit);
-  else
-    window.Trim(limit);
-  if (window.Count() != limit) return kTooFewSamples;
-  return static_cast<float>(window.Sum()) / static_cast<float>(window.Count());
-}
+void QuorvelController::ResetSamples() { samples_.Clear(); }
 
-void QuorvelController::ResetSamples() {
-  fsr1Samples_.Clear();
-  fsr2Samples_.Clear();
+void QuorvelController::SizeWindows() {
+  windowsSizedFor_ = timesToSum;
+  samples_.SetLimit(WindowLimit());
 }
 
 float QuorvelController::CurrentLevel() {
-  return (AddSampleAndAverage(fsr1Samples_, nullptr) + AddSampleAndAverage(fsr2Samples_, nullptr)) * 0.5f;
+  if (timesToSum != windowsSizedFor_) SizeWindows();
+  return Level();
 }
 
-void QuorvelController::OnSensorSample(const QuorvelData& sample) {
-  // Until the first scene's jump controller has set the detector up there are no
-  // windows to add to; such a sample is dropped.
-  if (!windowsReady_) return;
+void QuorvelController::Release() {
+  ResetSamples();
+  squeezing_ = false;
+}
 
-  const float level =
-      (AddSampleAndAverage(fsr1Samples_, &sample.fsr1) + AddSampleAndAverage(fsr2Samples_, &sample.fsr2)) * 0.5f;
-
-  if (squeezing_) {
-    if (level > 0 && level < releaseThreshold) {
-      ResetSamples();
-      squeezing_ = false;
-    }
-    return;
-  }
-  if (level >= squeezeThreshold) {
-    ResetSamples();
-    squeezing_ = true;
-    // A squeeze jumps in play and behind an open menu, but not while jumping is switched
-    // off in play, and never after game over. Between a scene reload and the new scene's
-    // Initialize the old partners are gone: the squeeze is taken without a jump.
-    GameState* state = gameState_.Get();
-    JumpController* jumper = jumpController_.Get();
-    if (state && jumper && (state->jumpEnabled || state->paused()) && !state->gameOver()) jumper->DoJump();
-  }
+void QuorvelController::Squeeze() {
+  ResetSamples();
+  squeezing_ = true;
+  // A squeeze jumps in play and behind an open menu, but not while jumping is switched
+  // off in play, and never after game over. Between a scene reload and the new scene's
+  // Initialize the old partners are gone: the squeeze is taken without a jump.
+  GameState* state = gameState_.Get();
+  JumpController* jumper = jumpController_.Get();
+  if (state && jumper && (state->jumpEnabled || state->paused()) && !state->gameOver()) jumper->DoJump();
 }
 
 float QuorvelController::LevelToPercent(float level) const {

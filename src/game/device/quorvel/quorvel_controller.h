@@ -19,26 +19,48 @@ class GameState;
 class JumpController;
 class QuorvelAdapter;
 
-// The last `limit` samples of one sensor and their sum, in a ring that is sized once:
-// adding a sample allocates nothing.
-class SampleWindow {
+// The smoothing windows of the two force sensors: the last `limit` readings of each and
+// their sums. The two always take their samples together, so they share one ring, sized
+// when the limit is set: adding a sample allocates nothing.
+class SampleWindows {
  public:
-  // Room for `capacity` values; allocates only when the room grows.
-  void Reserve(int capacity);
-  void Clear();
-  // Appends `value` and drops the oldest values beyond `limit` (limit >= 1).
-  void Add(std::uint16_t value, int limit);
-  // Drops the oldest values beyond `limit`.
-  void Trim(int limit);
+  // Keeps the newest samples up to `limit` (at least 1); allocates only when the room grows.
+  void SetLimit(int limit);
+  int Limit() const { return limit_; }
+  void Clear() {
+    next_ = 0;
+    count_ = 0;
+    fsr1Sum_ = fsr2Sum_ = 0;
+  }
+  // Appends one sample of each sensor; the oldest go once the windows hold `Limit()`.
+  void Add(std::uint16_t fsr1, std::uint16_t fsr2) {
+    Pair& slot = ring_[static_cast<std::size_t>(next_)];
+    if (count_ == limit_) {
+      fsr1Sum_ -= slot.fsr1;
+      fsr2Sum_ -= slot.fsr2;
+    } else {
+      ++count_;
+    }
+    slot = {fsr1, fsr2};
+    fsr1Sum_ += fsr1;
+    fsr2Sum_ += fsr2;
+    if (++next_ == limit_) next_ = 0;
+  }
+  bool Full() const { return count_ == limit_; }
   int Count() const { return count_; }
-  std::int64_t Sum() const { return sum_; }
+  std::int64_t Fsr1Sum() const { return fsr1Sum_; }
+  std::int64_t Fsr2Sum() const { return fsr2Sum_; }
 
  private:
-  void DropOldest();
-  std::vector<std::uint16_t> ring_;
-  int head_ = 0;  // index of the oldest value
+  struct Pair {
+    std::uint16_t fsr1, fsr2;
+  };
+  std::vector<Pair> ring_;
+  int limit_ = 0;
+  int next_ = 0;  // where the next sample goes: the oldest one once the windows are full
   int count_ = 0;
-  std::int64_t sum_ = 0;
+  std::int64_t fsr1Sum_ = 0;
+  std::int64_t fsr2Sum_ = 0;
 };
 
 class QuorvelController : public engine::Component, public IJumpFeedback {
@@ -99,7 +121,19 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   void UpdateThresholds();
 
   // Every delivered sample goes through here; a squeeze jumps inside this call.
-  void OnSensorSample(const QuorvelData& sample);
+  void OnSensorSample(const QuorvelData& sample) {
+    // Until the first scene's jump controller has set the detector up there are no
+    // windows to add to; such a sample is dropped.
+    if (!windowsReady_) return;
+    if (timesToSum != windowsSizedFor_) SizeWindows();
+    samples_.Add(sample.fsr1, sample.fsr2);
+    const float level = Level();
+    if (squeezing_) {
+      if (level > 0 && level < releaseThreshold) Release();
+    } else if (level >= squeezeThreshold) {
+      Squeeze();
+    }
+  }
   // The device's link was lost: the squeeze under way ends with it, and the next squeeze
   // counts only after the returning samples show a release, so a squeeze held across the
   // loss (or the stale samples of one begun before it) never jumps when the link is back.
@@ -119,7 +153,16 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   static constexpr float kTooFewSamples = std::numeric_limits<float>::lowest();
 
  private:
-  float AddSampleAndAverage(SampleWindow& window, const std::uint16_t* sample);
+  // The mean of the two windows' means; each counts as kTooFewSamples while it is short.
+  float Level() const {
+    if (!samples_.Full()) return (kTooFewSamples + kTooFewSamples) * 0.5f;
+    const float n = static_cast<float>(samples_.Count());
+    return (static_cast<float>(samples_.Fsr1Sum()) / n + static_cast<float>(samples_.Fsr2Sum()) / n) * 0.5f;
+  }
+  // Takes a changed timesToSum into the windows, keeping their newest values.
+  void SizeWindows();
+  void Squeeze();
+  void Release();
   void ResetSamples();
   float PercentToLevel(float percent) const;
   void Vibrate(float seconds, int speed);
@@ -128,9 +171,9 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   engine::Ref<QuorvelAdapter> connection_;
   engine::Ref<GameState> gameState_;
   engine::Ref<JumpController> jumpController_;
-  SampleWindow fsr1Samples_;
-  SampleWindow fsr2Samples_;
+  SampleWindows samples_;  // fsr1Samples and fsr2Samples
   bool windowsReady_ = false;
+  int windowsSizedFor_ = 0;  // the timesToSum the windows were sized for
   bool squeezing_ = false;
   float clenchedLevel_ = 0;
   float relaxedLevel_ = 0;

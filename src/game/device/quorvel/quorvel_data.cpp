@@ -8,16 +8,6 @@
 namespace game::quorvel_wire {
 namespace {
 
-// The low byte is at `index`, the high byte right after it.
-std::uint16_t ReadUInt16(const std::uint8_t* bytes, int index) {
-  return static_cast<std::uint16_t>(bytes[index] + 256 * bytes[index + 1]);
-}
-
-// The same 16 bits as ReadUInt16, read as two's complement.
-std::int16_t ReadInt16(const std::uint8_t* bytes, int index) {
-  return static_cast<std::int16_t>(ReadUInt16(bytes, index));
-}
-
 void WriteUInt16(std::uint8_t* bytes, int index, std::uint16_t value) {
   bytes[index] = static_cast<std::uint8_t>(value & 0xFF);
   bytes[index + 1] = static_cast<std::uint8_t>(value >> 8);
@@ -28,17 +18,7 @@ void WriteUInt16(std::uint8_t* bytes, int index, std::uint16_t value) {
 QuorvelData DecodeSample(const std::uint8_t* bytes, std::int32_t length) {
   if (length != kSampleLength)
     throw engine::InvalidOperationError("Expected 20 bytes but found: " + std::to_string(length));
-  QuorvelData d;
-  d.fsr1 = ReadUInt16(bytes, 1);
-  d.fsr2 = ReadUInt16(bytes, 3);
-  d.temp = ReadUInt16(bytes, 5);
-  d.accelX = ReadInt16(bytes, 7);
-  d.accelY = ReadInt16(bytes, 9);
-  d.accelZ = ReadInt16(bytes, 11);
-  d.gyroX = ReadInt16(bytes, 13);
-  d.gyroY = ReadInt16(bytes, 15);
-  d.gyroZ = ReadInt16(bytes, 17);
-  return d;
+  return DecodeSample20(bytes);
 }
 
 void EncodeSample(const QuorvelData& s, std::uint8_t* bytes) {

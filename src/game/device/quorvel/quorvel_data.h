@@ -1,10 +1,13 @@
 #pragma once
 // The Quorvel device's wire formats: the 20-byte sensor sample it notifies and the
 // hexadecimal command texts the game writes to it.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace game {
@@ -31,6 +34,37 @@ namespace quorvel_wire {
 inline constexpr std::int32_t kSampleLength = 20;
 inline constexpr int kMinMotorSpeed = 0;
 inline constexpr int kMaxMotorSpeed = 100;
+
+// The 16-bit little-endian value whose low byte is at `index`, and the same 16 bits read as
+// two's complement.
+inline std::uint16_t ReadUInt16(const std::uint8_t* bytes, int index) {
+  return static_cast<std::uint16_t>(bytes[index] + 256 * bytes[index + 1]);
+}
+inline std::int16_t ReadInt16(const std::uint8_t* bytes, int index) {
+  return static_cast<std::int16_t>(ReadUInt16(bytes, index));
+}
+
+// Decodes a sample from 20 bytes (bytes 0 and 19 are not read). Inline: it runs once per
+// notification.
+inline QuorvelData DecodeSample20(const std::uint8_t* bytes) {
+  QuorvelData d;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The nine fields lie in the record as they do on the wire, from byte 1 on.
+    static_assert(sizeof(QuorvelData) == 18 && std::is_trivially_copyable_v<QuorvelData>);
+    std::memcpy(&d, bytes + 1, sizeof d);
+    return d;
+  }
+  d.fsr1 = ReadUInt16(bytes, 1);
+  d.fsr2 = ReadUInt16(bytes, 3);
+  d.temp = ReadUInt16(bytes, 5);
+  d.accelX = ReadInt16(bytes, 7);
+  d.accelY = ReadInt16(bytes, 9);
+  d.accelZ = ReadInt16(bytes, 11);
+  d.gyroX = ReadInt16(bytes, 13);
+  d.gyroY = ReadInt16(bytes, 15);
+  d.gyroZ = ReadInt16(bytes, 17);
+  return d;
+}
 
 // Decodes the first 20 bytes of `bytes`; `length` counts the valid bytes and must be 20
 // (the buffer itself may be longer). Throws "Expected 20 bytes but found: <length>".

@@ -328,6 +328,26 @@ TEST_F(BluezCentralTest, ACallbackThatThrowsIsLoggedAndDeliveryGoesOn) {
   EXPECT_NE(std::find(log.begin(), log.end(), "BlueZ: the data callback failed: bad sample"), log.end());
 }
 
+TEST_F(BluezCentralTest, ADataCallbackThatEndsItsSubscriptionStillReadsWhatItWasGiven) {
+  AddQuorvelAndDecoy();
+  MakeCentral();
+  ASSERT_EQ(Initialize(), "");
+  ConnectTo(kQuorvel);
+  std::vector<std::string> heard;
+  bool closed = false;
+  central->SubscribeCharacteristicWithDeviceAddress(
+      kQuorvel, kQuorvelDataService, kQuorvelDataCharacteristic, nullptr,
+      [&](const std::string& address, const std::string& characteristic, std::span<const std::uint8_t> bytes) {
+        central->DeInitialize([&] { closed = true; });  // drops every subscription, this one too
+        heard.push_back(address + " " + characteristic + " " + std::to_string(bytes.size()));
+      });
+  PumpUntil([&] { return !fake.State()["devices"][kQuorvel]["notifying"].empty(); });
+  fake.Notify(kQuorvel, kQuorvelDataCharacteristic, std::vector<std::uint8_t>(20, 1));
+  fake.Notify(kQuorvel, kQuorvelDataCharacteristic, std::vector<std::uint8_t>(20, 2));
+  ASSERT_TRUE(PumpUntil([&] { return closed; }));
+  EXPECT_EQ(heard, std::vector<std::string>{std::string(kQuorvel) + " " + kQuorvelDataCharacteristic + " 20"});
+}
+
 // --- Disconnecting ------------------------------------------------------------------------------
 
 TEST_F(BluezCentralTest, DisconnectAndLinkLossAreBothReported) {

@@ -258,6 +258,19 @@ TEST(DetectorSetUp, AWindowSettingBelowOneCountsAsOne) {
   EXPECT_EQ(f.state->timesJumped(), 1);
 }
 
+TEST_F(Detector, AWindowSettingChangedAfterSetUpTakesEffectAtTheNextSampleKeepingTheNewest) {
+  Feed(20000, 2);
+  Feed(38000, 2);
+  f.detector->timesToSum = 3;  // the newest three stay: 20000, 38000, 38000
+  Feed(38000, 1);              // pushes the 20000 out: 38000 x 3, a squeeze
+  EXPECT_EQ(Jumps(), 1);
+  f.detector->timesToSum = 8;  // grown: the window is short again
+  Feed(20000, 7);
+  EXPECT_TRUE(f.detector->squeezing());
+  Feed(20000, 1);
+  EXPECT_FALSE(f.detector->squeezing());
+}
+
 // Vibration is timed in real seconds: the time scale changes nothing.
 TEST(DetectorVibration, AJumpAndADoubleJumpSendTheirSpeedsAndTheOffSpeedOnceInRealTime) {
   DeviceFixture f;
