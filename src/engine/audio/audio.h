@@ -10,7 +10,7 @@ class Audio {
  public:
   virtual ~Audio() = default;
   virtual bool Available() const = 0;
-  // Loads a WAV file. Returns an opaque sound, or nullptr when there is no device.
+  // Loads a WAV or OGG file. Returns an opaque sound, or nullptr when there is no device.
   virtual std::shared_ptr<void> LoadSound(const std::string& fullPath) = 0;
   // Starts a sound on a free channel; returns the channel, or -1.
   virtual int Play(const std::shared_ptr<void>& sound, float volume, bool loop) = 0;

@@ -50,8 +50,8 @@ std::shared_ptr<SoundClip> SoundClip::Load(AssetCache& cache, const std::string&
   if (audio.Available()) {
     sound = audio.LoadSound(full);
     if (!sound) throw InvalidOperationError("Cannot load sound: " + path);
-  } else if (wav < 0) {
-    throw InvalidOperationError("Cannot load sound: " + path + " (not a WAV file)");
+  } else if (wav < 0 && !path.ends_with(".ogg") && !path.ends_with(".OGG")) {
+    throw InvalidOperationError("Cannot load sound: " + path + " (neither WAV nor OGG)");
   }
   return std::make_shared<SoundClip>(path, std::move(sound), wav > 0 ? wav : 0);
 }

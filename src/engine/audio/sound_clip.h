@@ -6,7 +6,7 @@ namespace engine {
 
 class AssetCache;
 
-// A sound file (WAV) ready for the audio device. Without a device the file is
+// A sound file (WAV or OGG) ready for the audio device. Without a device the file is
 // still checked and, for WAV, its length read, so silent runs behave like heard ones.
 class SoundClip {
  public:
@@ -18,7 +18,7 @@ class SoundClip {
   const std::string& path() const { return path_; }
   // The device's sound; null without a device.
   const std::shared_ptr<void>& sound() const { return sound_; }
-  // Seconds; 0 when not known.
+  // Seconds; 0 when not known (OGG without a device).
   double length() const { return length_; }
 
   // The length of a WAV file in seconds, or a negative number when it is no WAV file.

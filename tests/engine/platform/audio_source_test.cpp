@@ -1,5 +1,5 @@
 // Audio sources and the listener: on a recording device, silent (headless), and on
-// SDL's audio writing to a file.
+// SDL_mixer writing to a file.
 #include "engine/audio/audio_source.h"
 
 #include <SDL2/SDL.h>
@@ -239,7 +239,7 @@ TEST_F(SilentAudioTest, ASourceSwitchedOffStops) {
   EXPECT_TRUE(music.IsPlaying());
 }
 
-// SDL's audio for real, mixing into a file as fast as it can.
+// SDL_mixer for real, mixing into a file as fast as it can.
 TEST(SdlAudioTest, SoundsReachTheDeviceAndStaleIdsStopNothing) {
   const testing_support::TempFolder dir("audio");
   const std::string out = (dir / "mixed.raw").string();
