@@ -5,9 +5,6 @@
 // only operator new is counted.
 #include "support/allocation_counter.h"
 
-#include <dlfcn.h>
-#include <execinfo.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +12,19 @@
 #include <cxxabi.h>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+// Call sites and malloc itself are seen only through glibc (its backtrace, dladdr and
+// __libc_malloc); elsewhere (Windows) operator new is counted and no sites are kept.
+#if defined(__GLIBC__)
+#include <dlfcn.h>
+#include <execinfo.h>
+#define CHOMP_CALL_SITES 1
+#else
+#define CHOMP_CALL_SITES 0
+#define CHOMP_COUNT_MALLOC 0
+#endif
+
+#if defined(CHOMP_COUNT_MALLOC)
+#elif defined(__SANITIZE_ADDRESS__)
 #define CHOMP_COUNT_MALLOC 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -51,9 +60,10 @@ Site g_savedSites[kSites];
 int g_savedSiteCount = 0;
 long g_unrecorded = 0;
 std::atomic<bool> g_recording{false};
-thread_local bool t_inside = false;
+[[maybe_unused]] thread_local bool t_inside = false;
 
 void Record() {
+#if CHOMP_CALL_SITES
   if (!g_recording.load(std::memory_order_relaxed) || t_inside) return;
   t_inside = true;
   void* frames[kDepth + 2];
@@ -77,6 +87,7 @@ void Record() {
     }
   }
   t_inside = false;
+#endif
 }
 
 inline void Count() {
@@ -87,6 +98,9 @@ inline void Count() {
 
 // "function (library)" for a return address.
 void Describe(void* address, char* out, std::size_t size) {
+#if !CHOMP_CALL_SITES
+  std::snprintf(out, size, "%p", address);
+#else
   Dl_info info{};
   if (!dladdr(address, &info)) {
     std::snprintf(out, size, "%p", address);
@@ -120,6 +134,7 @@ void Describe(void* address, char* out, std::size_t size) {
   char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
   std::snprintf(out, size, "%.150s (%s)", status == 0 && demangled ? demangled : info.dli_sname, library);
   std::free(demangled);
+#endif
 }
 
 bool IsAllocator(const char* text) {
@@ -133,10 +148,12 @@ bool IsAllocator(const char* text) {
 void RecordAllocationSites(bool on) {
   if (on) {
     // backtrace loads its unwinder on first use, allocating: let it do so now.
+#if CHOMP_CALL_SITES
     void* warm[2];
     t_inside = true;
     backtrace(warm, 2);
     t_inside = false;
+#endif
     g_siteCount = 0;
     g_unrecorded = 0;
   }
