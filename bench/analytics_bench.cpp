@@ -29,6 +29,7 @@
 #include "game/ui/menu.h"
 
 #include "support/allocation_counter.h"
+#include "support/headless_engine.h"
 
 namespace {
 std::atomic<bool>& gCounting = testing_support::AllocationCounting();
@@ -233,16 +234,8 @@ void BM_HistoryPageFrame(benchmark::State& s) {
     }
     store->EndSession(store->BeginSession(run), run);
   }
-  engine::SdlPlatformOptions options;
-  options.headless = true;
-  options.fixedFrameLength = 1.0 / 60;
-  engine::EngineConfig config;
-  config.assetRoot = CHOMP_ASSET_DIR;
-  config.fixedFrameLength = 1.0 / 60;
-  config.settingsPath = (fs::path(path).parent_path() / "settings.json").string();
-  auto registry = std::make_shared<engine::Registry>();
-  game::RegisterComponents(*registry);
-  auto eng = std::make_unique<engine::Engine>(config, engine::CreateSdlPlatform(options), registry);
+  auto eng = bench_support::MakeHeadlessEngine(bench_support::Components::Game,
+                                               (fs::path(path).parent_path() / "settings.json").string());
   app::InstallDeviceBackend(*eng, "none");
   engine::InstallAnalytics(*eng, std::shared_ptr<engine::AnalyticsService>(store));
   game::InstallHistory(*eng, std::shared_ptr<game::PlayHistory>(store));

@@ -26,6 +26,7 @@
 #include "game/register_components.h"
 #include "game/world/seeded_random.h"
 #include "support/allocation_counter.h"
+#include "support/headless_engine.h"
 
 namespace {
 
@@ -47,16 +48,7 @@ bool InSdl(const testing_support::AllocationSite& site) {
 Result Run(const std::string& scene) {
   engine::SetLogToStderr(false);
   game::SeededRandom::shared().Reseed(7);
-  engine::SdlPlatformOptions options;
-  options.headless = true;
-  options.fixedFrameLength = 1.0 / 60;
-  engine::EngineConfig config;
-  config.assetRoot = CHOMP_ASSET_DIR;
-  config.fixedFrameLength = 1.0 / 60;
-  config.settingsPath = "/dev/null/none.json";  // nothing is stored
-  auto registry = std::make_shared<engine::Registry>();
-  game::RegisterComponents(*registry);
-  auto eng = std::make_unique<engine::Engine>(config, engine::CreateSdlPlatform(options), registry);
+  auto eng = bench_support::MakeHeadlessEngine(bench_support::Components::Game, "/dev/null/none.json");  // nothing is stored
   bool happened = false;
   eng->traceSink = [&](const char*, std::span<const engine::TraceField>) { happened = true; };
 

@@ -27,6 +27,7 @@
 #include "game/register_components.h"
 
 #include "support/allocation_counter.h"
+#include "support/headless_engine.h"
 
 namespace {
 std::atomic<bool>& gCounting = testing_support::AllocationCounting();
@@ -34,18 +35,10 @@ std::atomic<long>& gAllocations = testing_support::AllocationCount();
 
 std::unique_ptr<engine::Engine> MakeGame(int mode) {
   engine::SetLogEnabled(false);
-  engine::SdlPlatformOptions options;
-  options.headless = true;
-  options.fixedFrameLength = 1.0 / 60;
-  engine::EngineConfig config;
-  config.assetRoot = CHOMP_ASSET_DIR;
-  config.fixedFrameLength = 1.0 / 60;
-  config.settingsPath =
+  const std::string settingsPath =
       (std::filesystem::temp_directory_path() / ("chomp-hud-bench-" + std::to_string(::getpid()) + ".json")).string();
-  std::filesystem::remove(config.settingsPath);
-  auto registry = std::make_shared<engine::Registry>();
-  game::RegisterComponents(*registry);
-  auto e = std::make_unique<engine::Engine>(config, engine::CreateSdlPlatform(options), registry);
+  std::filesystem::remove(settingsPath);
+  auto e = bench_support::MakeHeadlessEngine(bench_support::Components::Game, settingsPath);
   e->overrides.push_back(engine::SettingOverride::Parse("Menu/Menu.showOnStart=false"));
   app::InstallDeviceBackend(*e, "none");
   e->LoadScene("scenes/game.json");

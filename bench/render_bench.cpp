@@ -14,20 +14,13 @@
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
+#include "support/headless_engine.h"
 
 namespace {
 
 std::unique_ptr<engine::Engine> MakeEngine() {
   engine::SetLogEnabled(false);
-  engine::SdlPlatformOptions options;
-  options.headless = true;
-  options.fixedFrameLength = 1.0 / 60;
-  engine::EngineConfig config;
-  config.assetRoot = CHOMP_ASSET_DIR;
-  config.fixedFrameLength = 1.0 / 60;
-  auto registry = std::make_shared<engine::Registry>();
-  engine::RegisterEngineComponents(*registry);
-  auto e = std::make_unique<engine::Engine>(config, engine::CreateSdlPlatform(options), registry);
+  auto e = bench_support::MakeHeadlessEngine(bench_support::Components::EngineOnly);
   engine::SetLogEnabled(true);
   e->scene().CreateObject("Camera").AddComponent<engine::Camera>();
   return e;

@@ -23,6 +23,7 @@
 #include "game/world/seeded_random.h"
 
 #include "support/allocation_counter.h"
+#include "support/headless_engine.h"
 
 namespace {
 std::atomic<bool>& g_counting = testing_support::AllocationCounting();
@@ -33,15 +34,7 @@ namespace {
 
 std::unique_ptr<engine::Engine> MakeGame(bool world, int creatures) {
   engine::SetLogEnabled(false);
-  engine::SdlPlatformOptions options;
-  options.headless = true;
-  options.fixedFrameLength = 1.0 / 60;
-  engine::EngineConfig config;
-  config.assetRoot = CHOMP_ASSET_DIR;
-  config.fixedFrameLength = 1.0 / 60;
-  auto registry = std::make_shared<engine::Registry>();
-  game::RegisterComponents(*registry);
-  auto e = std::make_unique<engine::Engine>(config, engine::CreateSdlPlatform(options), registry);
+  auto e = bench_support::MakeHeadlessEngine(bench_support::Components::Game);
   game::SeededRandom::shared().Reseed(7);
   e->LoadScene("scenes/game.json");
   e->Frame(0);
