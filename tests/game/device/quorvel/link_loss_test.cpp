@@ -17,7 +17,9 @@ constexpr const char* kMessage = "Lost the connection to the Quorvel device";
 // Short waits, so that a run of a few seconds shows several failed attempts: waits of 0.25,
 // 0.5 and then 1 s (the limit); each attempt fails when no sample comes within 1.5 s.
 std::vector<std::string> FastLinkArgs(const std::string& device, int frames) {
-  return {"--device", device, "--frames", std::to_string(frames),
+  // A fixed seed: a creature met at the wrong moment (an eat turns jumping off) must not
+  // decide whether a squeeze jumps.
+  return {"--device", device, "--frames", std::to_string(frames), "--seed", "1",
           "--set", "Device/QuorvelAdapter.timeToWaitPerScan=0.3",
           "--set", "Device/QuorvelAdapter.waitForDataSeconds=1.5",
           "--set", "Device/QuorvelAdapter.linkSilenceSeconds=0.5",
