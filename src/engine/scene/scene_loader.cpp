@@ -121,37 +121,32 @@ struct Builder {
     ParseCommon(j, file, pointer).ApplyTo(o);
   }
 
-  // `depth` counts the objects above this one, through template copies too.
-  GameObject& Build(const json& j, const std::string& file, const std::string& pointer, GameObject* parent,
-                    GameObject* scope, int depth) {
-    if (!j.is_object()) Fail(file, pointer, "expected an object");
-    if (depth >= SceneLoader::kMaxNesting)
-      Fail(file, pointer, "objects nested deeper than " + std::to_string(SceneLoader::kMaxNesting) + " levels");
-    if (auto it = j.find("template"); it != j.end()) {
-      for (auto k = j.begin(); k != j.end(); ++k) {
-        static const char* allowed[] = {"template", "name", "active", "persistent", "position", "rotation", "scale"};
-        bool ok = IsComment(k.key());
-        for (const char* a : allowed) ok = ok || k.key() == a;
-        if (!ok) Fail(file, pointer + "/" + k.key(), "unknown field \"" + k.key() + "\" for a template copy");
-      }
-      if (!it->is_string()) Fail(file, pointer + "/template", "expected a template path");
-      std::shared_ptr<Template> tmpl;
-      try {
-        tmpl = scene.engine().assets().Load<Template>(it->get<std::string>());
-      } catch (const InvalidOperationError& e) {
-        Fail(file, pointer + "/template", e.what());
-      }
-      if (auto seen = std::find(templates.begin(), templates.end(), tmpl->path()); seen != templates.end()) {
-        std::string chain;
-        for (auto t = seen; t != templates.end(); ++t) chain += *t + " → ";
-        Fail(file, pointer + "/template", "includes itself: " + chain + tmpl->path());
-      }
-      templates.push_back(tmpl->path());
-      GameObject& o = Build(tmpl->data(), tmpl->path(), "", parent, nullptr, depth);
-      templates.pop_back();
-      ApplyCommon(o, j, file, pointer);
-      return o;
+  // The template an object entry copies, checked: only the fields a copy may set, a path,
+  // a template that loads and does not include itself.
+  std::shared_ptr<Template> CopiedTemplate(const json& j, const json& path, const std::string& file,
+                                           const std::string& pointer) {
+    for (auto k = j.begin(); k != j.end(); ++k) {
+      static const char* allowed[] = {"template", "name", "active", "persistent", "position", "rotation", "scale"};
+      bool ok = IsComment(k.key());
+      for (const char* a : allowed) ok = ok || k.key() == a;
+      if (!ok) Fail(file, pointer + "/" + k.key(), "unknown field \"" + k.key() + "\" for a template copy");
     }
+    if (!path.is_string()) Fail(file, pointer + "/template", "expected a template path");
+    std::shared_ptr<Template> tmpl;
+    try {
+      tmpl = scene.engine().assets().Load<Template>(path.get<std::string>());
+    } catch (const InvalidOperationError& e) {
+      Fail(file, pointer + "/template", e.what());
+    }
+    if (auto seen = std::find(templates.begin(), templates.end(), tmpl->path()); seen != templates.end()) {
+      std::string chain;
+      for (auto t = seen; t != templates.end(); ++t) chain += *t + " → ";
+      Fail(file, pointer + "/template", "includes itself: " + chain + tmpl->path());
+    }
+    return tmpl;
+  }
+
+  static void CheckObjectFields(const json& j, const std::string& file, const std::string& pointer) {
     static const char* allowed[] = {"name", "active", "persistent", "position", "rotation",
                                     "scale", "components", "children"};
     for (auto k = j.begin(); k != j.end(); ++k) {
@@ -159,25 +154,53 @@ struct Builder {
       for (const char* a : allowed) ok = ok || k.key() == a;
       if (!ok) Fail(file, pointer + "/" + k.key(), "unknown field \"" + k.key() + "\"");
     }
+  }
+
+  // A component entry: its component as the registry makes it, and its settings without comments.
+  struct ComponentEntry {
+    std::string typeName;
+    std::unique_ptr<Component> component;
+    json settings;
+  };
+  ComponentEntry ReadComponentEntry(const json& cj, const std::string& file, const std::string& cp) {
+    if (!cj.is_object()) Fail(file, cp, "expected an object");
+    auto type = cj.find("type");
+    if (type == cj.end() || !type->is_string()) Fail(file, cp + "/type", "expected a component type name");
+    ComponentEntry entry;
+    entry.typeName = type->get<std::string>();
+    entry.component = scene.engine().registry().Create(entry.typeName);
+    if (!entry.component) Fail(file, cp + "/type", "unknown component type \"" + entry.typeName + "\"");
+    entry.settings = cj;
+    for (auto k = cj.begin(); k != cj.end(); ++k)
+      if (IsComment(k.key())) entry.settings.erase(k.key());
+    return entry;
+  }
+
+  // `depth` counts the objects above this one, through template copies too.
+  GameObject& Build(const json& j, const std::string& file, const std::string& pointer, GameObject* parent,
+                    GameObject* scope, int depth) {
+    if (!j.is_object()) Fail(file, pointer, "expected an object");
+    if (depth >= SceneLoader::kMaxNesting)
+      Fail(file, pointer, "objects nested deeper than " + std::to_string(SceneLoader::kMaxNesting) + " levels");
+    if (auto it = j.find("template"); it != j.end()) {
+      const std::shared_ptr<Template> tmpl = CopiedTemplate(j, *it, file, pointer);
+      templates.push_back(tmpl->path());
+      GameObject& o = Build(tmpl->data(), tmpl->path(), "", parent, nullptr, depth);
+      templates.pop_back();
+      ApplyCommon(o, j, file, pointer);
+      return o;
+    }
+    CheckObjectFields(j, file, pointer);
     GameObject& o = scene.CreateObject("", parent);
     if (!scope) scope = &o;
     ApplyCommon(o, j, file, pointer);
     if (auto it = j.find("components"); it != j.end()) {
       if (!it->is_array()) Fail(file, pointer + "/components", "expected an array");
       for (std::size_t i = 0; i < it->size(); ++i) {
-        const json& cj = (*it)[i];
         const std::string cp = pointer + "/components/" + std::to_string(i);
-        if (!cj.is_object()) Fail(file, cp, "expected an object");
-        auto type = cj.find("type");
-        if (type == cj.end() || !type->is_string()) Fail(file, cp + "/type", "expected a component type name");
-        const std::string typeName = type->get<std::string>();
-        auto c = scene.engine().registry().Create(typeName);
-        if (!c) Fail(file, cp + "/type", "unknown component type \"" + typeName + "\"");
-        Component& added = o.AddComponent(std::move(c), typeName);
-        json settings = cj;
-        for (auto k = cj.begin(); k != cj.end(); ++k)
-          if (IsComment(k.key())) settings.erase(k.key());
-        ReadSettings(added, settings, file, cp, &scene.engine().assets(), &refs, scope);
+        ComponentEntry entry = ReadComponentEntry((*it)[i], file, cp);
+        Component& added = o.AddComponent(std::move(entry.component), entry.typeName);
+        ReadSettings(added, entry.settings, file, cp, &scene.engine().assets(), &refs, scope);
       }
     }
     if (auto it = j.find("children"); it != j.end()) {
@@ -195,24 +218,7 @@ struct Builder {
     if (depth >= SceneLoader::kMaxNesting)
       Fail(file, pointer, "objects nested deeper than " + std::to_string(SceneLoader::kMaxNesting) + " levels");
     if (auto it = j.find("template"); it != j.end()) {
-      for (auto k = j.begin(); k != j.end(); ++k) {
-        static const char* allowed[] = {"template", "name", "active", "persistent", "position", "rotation", "scale"};
-        bool ok = IsComment(k.key());
-        for (const char* a : allowed) ok = ok || k.key() == a;
-        if (!ok) Fail(file, pointer + "/" + k.key(), "unknown field \"" + k.key() + "\" for a template copy");
-      }
-      if (!it->is_string()) Fail(file, pointer + "/template", "expected a template path");
-      std::shared_ptr<Template> tmpl;
-      try {
-        tmpl = scene.engine().assets().Load<Template>(it->get<std::string>());
-      } catch (const InvalidOperationError& e) {
-        Fail(file, pointer + "/template", e.what());
-      }
-      if (auto seen = std::find(templates.begin(), templates.end(), tmpl->path()); seen != templates.end()) {
-        std::string chain;
-        for (auto t = seen; t != templates.end(); ++t) chain += *t + " → ";
-        Fail(file, pointer + "/template", "includes itself: " + chain + tmpl->path());
-      }
+      const std::shared_ptr<Template> tmpl = CopiedTemplate(j, *it, file, pointer);
       templates.push_back(tmpl->path());
       Compile(plan, tmpl->data(), tmpl->path(), "", depth);
       templates.pop_back();
@@ -220,33 +226,18 @@ struct Builder {
       plan.copyOverrides.push_back(ParseCommon(j, file, pointer));
       return;
     }
-    static const char* allowed[] = {"name", "active", "persistent", "position", "rotation",
-                                    "scale", "components", "children"};
-    for (auto k = j.begin(); k != j.end(); ++k) {
-      bool ok = IsComment(k.key());
-      for (const char* a : allowed) ok = ok || k.key() == a;
-      if (!ok) Fail(file, pointer + "/" + k.key(), "unknown field \"" + k.key() + "\"");
-    }
+    CheckObjectFields(j, file, pointer);
     plan.common = ParseCommon(j, file, pointer);
     if (auto it = j.find("components"); it != j.end()) {
       if (!it->is_array()) Fail(file, pointer + "/components", "expected an array");
       for (std::size_t i = 0; i < it->size(); ++i) {
-        const json& cj = (*it)[i];
         const std::string cp = pointer + "/components/" + std::to_string(i);
-        if (!cj.is_object()) Fail(file, cp, "expected an object");
-        auto type = cj.find("type");
-        if (type == cj.end() || !type->is_string()) Fail(file, cp + "/type", "expected a component type name");
-        const std::string typeName = type->get<std::string>();
-        auto prototype = scene.engine().registry().Create(typeName);
-        if (!prototype) Fail(file, cp + "/type", "unknown component type \"" + typeName + "\"");
-        json settings = cj;
-        for (auto k = cj.begin(); k != cj.end(); ++k)
-          if (IsComment(k.key())) settings.erase(k.key());
+        ComponentEntry entry = ReadComponentEntry((*it)[i], file, cp);
         std::vector<PendingRef> waiting;
-        ReadSettings(*prototype, settings, file, cp, &scene.engine().assets(), &waiting, nullptr);
+        ReadSettings(*entry.component, entry.settings, file, cp, &scene.engine().assets(), &waiting, nullptr);
         ComponentPlan& c = plan.components.emplace_back();
-        c.typeName = typeName;
-        c.settings.Record(*prototype, waiting);
+        c.typeName = entry.typeName;
+        c.settings.Record(*entry.component, waiting);
       }
     }
     if (auto it = j.find("children"); it != j.end()) {
