@@ -93,6 +93,19 @@ inline long EndedProcessId() {
 #endif
 }
 
+// A settings file path of this process's own in the temporary folder, a new one each call:
+// "PREFIX-PID-N.json", with nothing at it.
+inline std::string FreshSettingsPath(const std::string& prefix) {
+  static std::atomic<int> n{0};
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      (prefix + "-" + std::to_string(ProcessId()) + "-" + std::to_string(n++) + ".json");
+  // An earlier process of the same id may have left one (wine gives the same ids run after run).
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  return path.string();
+}
+
 // Sets a variable for this process and the programs it starts; nullopt removes it.
 inline void SetEnv(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32

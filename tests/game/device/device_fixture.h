@@ -46,16 +46,7 @@ struct Record {
 inline std::string CentralBackend() { return "sim:noise=off"; }
 inline std::string BridgeBackend() { return std::string("bridge:") + CHOMP_VIRTUAL_BRIDGE; }
 
-inline std::string FreshSettingsPath() {
-  static int n = 0;
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("chomp-device-test-" + std::to_string(testing_support::ProcessId()) + "-" + std::to_string(n++) + ".json");
-  // An earlier process of the same id may have left one (wine gives the same ids run after run).
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  return path.string();
-}
+inline std::string FreshSettingsPath() { return testing_support::FreshSettingsPath("chomp-device-test"); }
 
 class DeviceFixture {
  public:

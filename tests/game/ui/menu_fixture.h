@@ -29,16 +29,7 @@
 
 namespace ui_testing {
 
-inline std::string FreshSettingsPath() {
-  static int n = 0;
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("chomp-ui-test-" + std::to_string(testing_support::ProcessId()) + "-" + std::to_string(n++) + ".json");
-  // An earlier process of the same id may have left one (wine gives the same ids run after run).
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  return path.string();
-}
+inline std::string FreshSettingsPath() { return testing_support::FreshSettingsPath("chomp-ui-test"); }
 
 struct Record {
   std::string type;
