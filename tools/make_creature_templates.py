@@ -165,13 +165,15 @@ def creature(ear, wing, colour):
             {"name": "Rig", "position": [0, 0.04], "children": rig},
             {"name": "FootFront", "position": [-0.22, -0.54], "children": [
                 sprite_object("Sprite", "foot.png", [0.37, 0.23], 11, tint)]},
-            # A dark storm cloud over the head while the player may not eat this one.
-            {"name": "Cloud", "position": [0, 1.6], "components": [
-                {"type": "ParticleEffect", "looping": True, "duration": 1.0, "burst": 8, "rate": 16,
-                 "maxParticles": 40, "lifetime": [0.8, 1.2], "speed": [0.05, 0.3], "direction": 90,
-                 "spread": 360, "emitRadius": 0.38, "startSize": 0.4, "endSize": 0.65,
-                 "startColor": [0.22, 0.2, 0.28, 0.92], "endColor": [0.3, 0.28, 0.36, 0.0],
-                 "sprite": SPRITES + "puff.png", "order": 30, "seed": sum(map(ord, name))}]},
+            # A storm cloud over the head while the player may not eat this one: one opaque
+            # cloud, renewed each cycle before the last one ends, so it never flickers; drawn
+            # above every part of a creature (their orders end at 13).
+            {"name": "Cloud", "position": [0, 2.0], "components": [
+                {"type": "ParticleEffect", "looping": True, "duration": 1.0, "burst": 1, "rate": 0,
+                 "maxParticles": 2, "lifetime": [1.1, 1.1], "speed": [0, 0], "direction": 90, "spread": 0,
+                 "emitRadius": 0, "startSize": 1.45, "endSize": 1.45,
+                 "startColor": [1, 1, 1, 1], "endColor": [1, 1, 1, 1],
+                 "sprite": SPRITES + "storm_cloud.png", "order": 30, "seed": sum(map(ord, name))}]},
             # Stars bursting out when the creature is eaten.
             {"name": "Poof", "components": [
                 {"type": "ParticleEffect", "duration": 0.3, "burst": 26, "rate": 0, "lifetime": [0.35, 0.6],
