@@ -12,6 +12,8 @@ import json
 import os
 import sys
 
+from generator_args import assets_folder
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENE = os.path.join(ROOT, "assets", "scenes", "game.json")
 ICON = os.path.join(ROOT, "assets", "templates", "ui", "life_icon.json")
@@ -220,6 +222,10 @@ def replace_block(source, lines):
 
 
 def main():
+    global SCENE, ICON
+    assets = assets_folder(__doc__)
+    SCENE = os.path.join(assets, "scenes", "game.json")
+    ICON = os.path.join(assets, "templates", "ui", "life_icon.json")
     with open(SCENE) as f:
         source = f.read()
     scene = json.loads(source)
@@ -235,7 +241,7 @@ def main():
     json.loads(out)
     with open(SCENE, "w") as f:
         f.write(out)
-    print("wrote", os.path.relpath(ICON, ROOT), "and", os.path.relpath(SCENE, ROOT))
+    print("wrote", ICON, "and", SCENE)
 
 
 if __name__ == "__main__":

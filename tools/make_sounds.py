@@ -2,13 +2,15 @@
 """Synthesises the game's sound effects and music loop into assets/sounds/.
 
 Standard library only, and deterministic: the same WAV files come out on every run.
-    tools/make_sounds.py [OUTPUT_FOLDER]
+    tools/make_sounds.py [--assets DIR]
 """
 import math
 import os
 import struct
 import sys
 import wave
+
+from generator_args import assets_folder
 
 RATE = 22050  # mono, 16-bit
 
@@ -264,8 +266,7 @@ def write(folder, name, track, peak=0.7):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets", "sounds")
+    folder = os.path.join(assets_folder(__doc__), "sounds")
     os.makedirs(folder, exist_ok=True)
     write(folder, "jump", jump())
     write(folder, "double_jump", double_jump())
