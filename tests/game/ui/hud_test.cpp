@@ -22,6 +22,9 @@
 #include "engine/audio/audio_source.h"
 #include "engine/ui/rect_transform.h"
 #include "game/flow/game_progress.h"
+#include "game/creatures/npc_spawner.h"
+#include "engine/render/drawable.h"
+#include "engine/scene/template.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -426,6 +429,55 @@ TEST(StageBanner, ARestartBeginsWithTheFirstSkyAndLoop) {
   const engine::Color sky = hud.Get<engine::Camera>("Camera").backgroundColor;
   EXPECT_NEAR(sky.b, 0xf0 / 255.0f, 0.01f);
   EXPECT_FALSE(hud.Shown("Hud/StageBanner"));
+}
+
+}  // namespace
+
+namespace {
+
+// The lowest and highest drawing order of everything an object and its children draw.
+std::pair<int, int> Orders(const engine::GameObject& o) {
+  std::vector<engine::Drawable*> drawables;
+  o.GetComponentsInChildren(drawables);
+  std::vector<engine::DrawQuad> quads;
+  for (const engine::Drawable* d : drawables)
+    if (d->enabled && d->gameObject().ActiveInHierarchy()) d->CollectQuads(quads);
+  std::pair<int, int> out{1 << 30, -(1 << 30)};
+  for (const auto& q : quads) out = {std::min(out.first, q.order), std::max(out.second, q.order)};
+  return out;
+}
+
+// A creature that costs a life is drawn behind the player it hits, its storm cloud too,
+// and stays behind it when that hit ends the game.
+TEST(DrawOrder, ThePlayerIsInFrontOfTheCreatureThatHitsItAndAtGameOver) {
+  Hud hud;
+  hud.Step();
+  hud.state().CompleteTutorial(true);
+  auto& spawner = hud.Get<game::NpcSpawner>("NpcSpawner");
+  const auto tmpl = hud.eng->assets().Load<engine::Template>("templates/creatures/long_bird_purple.json");
+  engine::GameObject& player = hud.Object("Player");
+  auto hitBy = [&] {
+    engine::GameObject& creature = spawner.Spawn(*tmpl);
+    creature.SetPosition(player.Position());
+    return creature.ToRef();
+  };
+  for (int lives = 4; lives >= -1; --lives) {
+    auto creature = hitBy();
+    hud.Step(2);
+    ASSERT_TRUE(creature);
+    if (lives >= 0) {
+      ASSERT_EQ(hud.state().numLives(), lives);
+    } else {
+      ASSERT_TRUE(hud.state().gameOver());
+    }
+    const auto [creatureLow, creatureHigh] = Orders(*creature);
+    const auto [playerLow, playerHigh] = Orders(player);
+    EXPECT_GT(creatureHigh, creatureLow);  // its parts and cloud were drawn
+    EXPECT_LT(creatureHigh, playerLow) << "lives " << lives;
+    if (lives < 0) break;
+    hud.eng->scene().Destroy(*creature);
+    hud.Step(130);  // the blink after the hit is over
+  }
 }
 
 }  // namespace
