@@ -93,6 +93,7 @@ class SdlPlatform : public Platform {
 
   void PollEvents(Input& input, PlatformEvents& events) override {
     const bool wasBackground = background_;
+    bool resized = false;
     SDL_Event e;
     // Always to the end: a loop that stops early hides the next event for one pass.
     while (SDL_PollEvent(&e)) {
@@ -150,6 +151,7 @@ class SdlPlatform : public Platform {
           }
           break;
         case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized = true;
           if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) background_ = true;
           if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
             background_ = false;
@@ -170,6 +172,19 @@ class SdlPlatform : public Platform {
     }
     // Only a change that still holds at the end of the pass is reported.
     if (background_ != wasBackground) events.background = background_ ? 1 : 0;
+    if (resized) FollowWindowSize();
+  }
+
+  // A window's frame is the window's own size in pixels, whatever shape it is given: the
+  // camera shows more or less of the world around its centre and the interface scales, so
+  // no part of the window is left as a bar.
+  void FollowWindowSize() {
+    int ow = 0, oh = 0;
+    if (options_.headless || SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+    if (ow == options_.width && oh == options_.height) return;
+    options_.width = ow;
+    options_.height = oh;
+    drawer_->Resize(ow, oh);
   }
 
   void Render(Scene& scene, bool keep) override {

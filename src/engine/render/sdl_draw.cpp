@@ -46,6 +46,16 @@ SdlDrawer::~SdlDrawer() {
   UnregisterRenderer(rendererId_);
 }
 
+void SdlDrawer::Resize(int width, int height) {
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  if (frame_) SDL_DestroyTexture(frame_);
+  frame_ = nullptr;
+  kept_.clear();
+  drawn_ = false;
+}
+
 void SdlDrawer::Begin(Color background) {
   ++frameNumber_;
   // A window of the frame's size is drawn into as it is: a texture of the frame, copied
@@ -204,7 +214,11 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
     return;
 
   const SDL_Color col = ToSdl(q.color);
-  const SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+  // A text is copied texel for texel onto whole pixels: at a half-pixel place (the centre of
+  // an odd width) each screen pixel samples a texel edge, and the renderer's rounding then
+  // doubles some glyph columns and drops others (stray pixels, uneven strokes).
+  const SDL_FRect dst = q.text && q.rotation == 0 ? SDL_FRect{std::round(c.x - w / 2), std::round(c.y - h / 2), w, h}
+                                                  : SDL_FRect{c.x - w / 2, c.y - h / 2, w, h};
   // Plain fills and copies where they do: the software renderer's triangles and turned
   // copies cost many times more per pixel.
   if (!texture) {
