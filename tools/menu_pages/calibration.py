@@ -68,6 +68,11 @@ def build(assets):
              "dashed: a jump starts above \"jump at\" and ends below \"let go at\";\n"
              "dotted: your rest level as the game follows it; yellow bars: squeezes",
              (285, -210), (600, 66), 16, color=MUTED),
+        text("NoticesLabel", "Notices on weak squeezes", (left - 60, -268), (240, 34), 18, anchor="left"),
+        button("NoticesOnButton", "On", (left + 130, -268), (90, 40), ["Menu/HandNotice.SetNoticesEnabled(false)"],
+               font=20),
+        button("NoticesOffButton", "Off", (left + 130, -268), (90, 40), ["Menu/HandNotice.SetNoticesEnabled(true)"],
+               color="#6c757d", font=20, active=False),
         button("BackButton", "Back", (0, -285), (220, 56), ["Menu/QuorvelMenu.GoBack"], cancel=True),
     ])
 
