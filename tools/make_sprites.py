@@ -315,6 +315,28 @@ def puff():
     img.save(os.path.join(OUT, "puff.png"), optimize=True)
 
 
+def storm_cloud():
+    # The mark of a creature that costs a life: an opaque dark cloud with a lightning bolt,
+    # ringed in white and then in ink, so it reads on the sky, on dark tree tops and on grey
+    # creatures alike. Square, as a particle is drawn.
+    w = h = 128
+    layer, d = canvas(w, h)
+    puffs = ((34, 60, 22), (58, 46, 28), (86, 52, 24), (100, 68, 18), (24, 74, 16), (62, 74, 24))
+    for x, y, r in puffs:
+        d.ellipse(s(x - r, y - r, x + r, y + r), fill=(66, 68, 92, 255))
+    for x, y, r in puffs[:4]:
+        d.ellipse(s(x - r * 0.75, y - r * 0.85, x + r * 0.55, y + r * 0.2), fill=(104, 108, 138, 255))
+    bolt = [(66, 78), (50, 104), (62, 104), (52, 124), (80, 94), (67, 94), (78, 78)]
+    d.polygon([tuple(s(x, y)) for x, y in bolt], fill=(255, 214, 58, 255))
+    ringed = outlined(layer, 3, (246, 246, 252, 255))
+    ringed = outlined(ringed, 2, INK)
+    # The bolt again, over the rings where it crosses them, with its own ink edge.
+    top, td = canvas(w, h)
+    td.polygon([tuple(s(x, y)) for x, y in bolt], fill=(255, 214, 58, 255))
+    ringed.alpha_composite(outlined(top, 2, INK))
+    finish(ringed, "storm_cloud.png")
+
+
 def spark():
     # A four-pointed star for the eating poof.
     w = h = 48
@@ -648,7 +670,7 @@ def main():
     os.makedirs(WORLD, exist_ok=True)
     os.makedirs(UI, exist_ok=True)
     for draw in (body, face, face_chewing, ear_long, ear_round, ear_horns, wing_bat, wing_bird, wing_angel, foot, puff, spark,
-                 plus_one):
+                 plus_one, storm_cloud):
         draw()
     print("wrote", len(os.listdir(OUT)), "sprites to", OUT)
     for draw in (tiles, decorations, tree, hills, clouds):
