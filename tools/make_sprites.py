@@ -21,6 +21,8 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
+from generator_args import assets_folder
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "sprites", "creatures")
 WORLD = os.path.join(ROOT, "assets", "sprites", "world")
@@ -637,18 +639,23 @@ def clouds():
 
 
 def main():
+    global OUT, WORLD, UI
+    assets = assets_folder(__doc__)
+    OUT = os.path.join(assets, "sprites", "creatures")
+    WORLD = os.path.join(assets, "sprites", "world")
+    UI = os.path.join(assets, "sprites", "ui")
     os.makedirs(OUT, exist_ok=True)
     os.makedirs(WORLD, exist_ok=True)
     os.makedirs(UI, exist_ok=True)
     for draw in (body, face, face_chewing, ear_long, ear_round, ear_horns, wing_bat, wing_bird, wing_angel, foot, puff, spark,
                  plus_one):
         draw()
-    print("wrote", len(os.listdir(OUT)), "sprites to", os.path.relpath(OUT, ROOT))
+    print("wrote", len(os.listdir(OUT)), "sprites to", OUT)
     for draw in (tiles, decorations, tree, hills, clouds):
         draw()
-    print("wrote", len(os.listdir(WORLD)), "sprites to", os.path.relpath(WORLD, ROOT))
+    print("wrote", len(os.listdir(WORLD)), "sprites to", WORLD)
     message_box()
-    print("wrote", len(os.listdir(UI)), "sprites to", os.path.relpath(UI, ROOT))
+    print("wrote", len(os.listdir(UI)), "sprites to", UI)
     return 0
 
 
