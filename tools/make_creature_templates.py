@@ -21,6 +21,8 @@ import json
 import os
 import sys
 
+from generator_args import assets_folder
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "templates", "creatures")
 SPRITES = "sprites/creatures/"
@@ -313,6 +315,8 @@ def main():
     if sys.argv[1:] == ["--player"]:
         print_player()
         return 0
+    global OUT
+    OUT = os.path.join(assets_folder(__doc__), "templates", "creatures")
     os.makedirs(OUT, exist_ok=True)
     for ear, wing, colour in LOOKS:
         data = creature(ear, wing, colour)
@@ -320,7 +324,7 @@ def main():
         with open(path, "w") as f:
             json.dump(data, f, indent=1)
             f.write("\n")
-    print("wrote", len(LOOKS), "templates to", os.path.relpath(OUT, ROOT))
+    print("wrote", len(LOOKS), "templates to", OUT)
     return 0
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Draws the creature sprites into assets/sprites/creatures/ and the world's into
-assets/sprites/world/; the installed browser game's icons into tools/cross/web/icons/.
+assets/sprites/world/; with `icons` alone, the installed browser game's icons into
+tools/cross/web/icons/ instead.
 
 Bodies, ears and feet are drawn in greys so that a sprite renderer's colour tints them
 (the creature's colour); the face and the three wing types carry their own colours, so
@@ -20,6 +21,8 @@ import os
 import sys
 
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
+
+from generator_args import assets_folder
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "sprites", "creatures")
@@ -683,22 +686,26 @@ def app_icons():
 
 
 def main():
+    global OUT, WORLD, UI
+    assets = assets_folder(__doc__)
+    OUT = os.path.join(assets, "sprites", "creatures")
+    WORLD = os.path.join(assets, "sprites", "world")
+    UI = os.path.join(assets, "sprites", "ui")
     os.makedirs(OUT, exist_ok=True)
     os.makedirs(WORLD, exist_ok=True)
     os.makedirs(UI, exist_ok=True)
     for draw in (body, face, face_chewing, ear_long, ear_round, ear_horns, wing_bat, wing_bird, wing_angel, foot, puff, spark,
                  plus_one):
         draw()
-    print("wrote", len(os.listdir(OUT)), "sprites to", os.path.relpath(OUT, ROOT))
+    print("wrote", len(os.listdir(OUT)), "sprites to", OUT)
     for draw in (tiles, decorations, tree, hills, clouds):
         draw()
-    print("wrote", len(os.listdir(WORLD)), "sprites to", os.path.relpath(WORLD, ROOT))
+    print("wrote", len(os.listdir(WORLD)), "sprites to", WORLD)
     message_box()
-    print("wrote", len(os.listdir(UI)), "sprites to", os.path.relpath(UI, ROOT))
-    app_icons()
+    print("wrote", len(os.listdir(UI)), "sprites to", UI)
     return 0
 
 
 if __name__ == "__main__":
-    # `icons`: only the browser game's icons.
+    # `icons`: the browser game's icons (beside its page, not in the assets).
     sys.exit(app_icons() or 0 if sys.argv[1:] == ["icons"] else main())

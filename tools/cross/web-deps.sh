@@ -14,8 +14,11 @@ jobs="${CHOMP_JOBS:-$(nproc)}"
 cd "$root"
 export NODE_PATH=/usr/share/nodejs
 
+# One run at a time builds into the cache (tools/cross/cache.sh); the lock goes with this script.
+source tools/cross/cache.sh
+chomp_cache_lock cross
 declare -A src
-while IFS='=' read -r name path; do src[$name]=$path; done < <(tools/cross/sources.sh "$root/build/cross/sources")
+while IFS='=' read -r name path; do src[$name]=$path; done < <(tools/cross/sources.sh "$(chomp_cache_dir sources)")
 
 key=$( { sha256sum tools/cross/web-deps.sh tools/cross/emscripten-deps.cmake | cut -d' ' -f1
          for n in SDL2 SDL2_image SDL2_ttf SDL2_mixer freetype SQLite3; do basename "${src[$n]}"; done
@@ -58,14 +61,15 @@ one SDL2_mixer "${src[SDL2_mixer]}" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES
   -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVPACK=OFF
 # SQLite's one-file build (sqlite3.c) is made from its source tree by its own tools on this
 # machine, as for Windows; only that file is compiled for the browser. One thread, no
-# extensions to load (a page loads no libraries).
+# extensions to load (a page loads no libraries), and no write-ahead log: its shared-memory
+# file has no place in a page, and one file is what IndexedDB keeps whole.
 echo "web: building SQLite" >&2
 t=$SECONDS
 sq="$work/sqlite"
-mkdir -p "$sq/host" "$prefix/include" "$prefix/lib" "$prefix/lib/cmake/SQLite3"
+mkdir -p "$sq/host" "$prefix/include" "$prefix/lib"
 { (cd "$sq/host" && "${src[SQLite3]}/configure" --disable-tcl >/dev/null && make -j"$jobs" sqlite3.c) &&
   emcc -Os -DNDEBUG -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_DEPRECATED \
-    -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DQS=0 \
+    -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_WAL -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DQS=0 \
     -c "$sq/host/sqlite3.c" -o "$sq/sqlite3.o" &&
   emar rcs "$prefix/lib/libsqlite3.a" "$sq/sqlite3.o" &&
   cp "$sq/host/sqlite3.h" "$sq/host/sqlite3ext.h" "$prefix/include/"; } >"$sq.log" 2>&1 ||

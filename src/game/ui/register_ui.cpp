@@ -14,6 +14,7 @@
 #include "game/ui/menu.h"
 #include "game/ui/quorvel_menu.h"
 #include "game/ui/score_text.h"
+#include "game/ui/stage_banner.h"
 #include "game/ui/tutorial_guide.h"
 #include "game/ui/tutorial_text.h"
 
@@ -36,6 +37,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<TutorialGuide>("TutorialGuide");
   registry.Register<HistoryMenu>("HistoryMenu");
   registry.Register<LinkLostMessage>("LinkLostMessage");
+  registry.Register<StageBanner>("StageBanner");
 
   registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
   registry.RegisterAction("Menu", "ShowMenu", &Menu::ShowMenu);
