@@ -14,7 +14,7 @@ import os
 import sys
 
 from generator_args import assets_folder
-from menu_pages import calibration, history, instructions, main as main_page
+from menu_pages import calibration, hand_notice, history, instructions, main as main_page
 from menu_pages.ui import obj
 
 PAGES = (main_page, instructions, calibration, history)
@@ -26,7 +26,8 @@ def menu(assets):
         {"type": "Canvas", "sortOrder": 100},
         dict({"type": "Menu"}, **fields, thingsToReset=["TutorialText"],
              startButtonText=main_page.BOX + "StartButton/Label"),
-    ] + [c for p in PAGES for c in p.components()], "children": [p.build(assets) for p in PAGES]}
+    ] + [c for p in PAGES for c in p.components()] + hand_notice.components(),
+        "children": [p.build(assets) for p in PAGES] + [hand_notice.build(assets)]}
 
 
 def music():
