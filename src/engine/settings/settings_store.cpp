@@ -156,6 +156,7 @@ bool SettingsStore::Save() {
   }
   system::PersistUserData();
   Remember(target, text);
+  ++filesWritten_;
   return true;
 }
 

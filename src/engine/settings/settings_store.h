@@ -43,6 +43,8 @@ class SettingsStore {
 
   // Writes the file (creating its folder); false, with a log line, on failure.
   bool Save();
+  // Saves that wrote the file (an unchanged one is not written again).
+  long filesWritten() const { return filesWritten_; }
 
   const std::string& path() const { return path_; }
 
@@ -74,6 +76,7 @@ class SettingsStore {
   // Why the file could not be read, when it may not be; Save then leaves it alone.
   std::string unreadable_;
   std::map<std::string, Value> values_;
+  long filesWritten_ = 0;
 };
 
 }  // namespace engine

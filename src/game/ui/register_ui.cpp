@@ -6,6 +6,7 @@
 #include "game/ui/force_plot.h"
 #include "game/ui/game_over_panel.h"
 #include "game/ui/history_menu.h"
+#include "game/ui/input_kind.h"
 #include "game/ui/instructions_menu.h"
 #include "game/ui/life_sprite_controller.h"
 #include "game/ui/link_lost_message.h"
@@ -36,6 +37,8 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<TutorialGuide>("TutorialGuide");
   registry.Register<HistoryMenu>("HistoryMenu");
   registry.Register<LinkLostMessage>("LinkLostMessage");
+  registry.Register<InputKind>("InputKind");
+  registry.Register<InputWording>("InputWording");
 
   registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
   registry.RegisterAction("Menu", "ShowMenu", &Menu::ShowMenu);
@@ -50,6 +53,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("MainMenu", "ChangeSoundVolume", &MainMenu::ChangeSoundVolume);
   registry.RegisterAction("MainMenu", "ChangeMusicVolume", &MainMenu::ChangeMusicVolume);
   registry.RegisterAction("InstructionsMenu", "GoBack", &InstructionsMenu::GoBack);
+  registry.RegisterAction("InstructionsMenu", "Play", &InstructionsMenu::Play);
   registry.RegisterAction("AudioController", "SetEnabled", &AudioController::SetEnabled);
   registry.RegisterAction("AudioController", "SetVolume", &AudioController::SetVolume);
   registry.RegisterAction("QuorvelMenu", "CalibrateRelaxed", &QuorvelMenu::CalibrateRelaxed);
@@ -62,6 +66,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("TutorialText", "StartFadeOut", &TutorialText::StartFadeOut);
   registry.RegisterAction("HistoryMenu", "Refresh", &HistoryMenu::Refresh);
   registry.RegisterAction("HistoryMenu", "GoBack", &HistoryMenu::GoBack);
+  registry.RegisterAction("TutorialGuide", "StartRun", &TutorialGuide::StartRun);
 }
 
 }  // namespace game
