@@ -12,8 +12,11 @@ jobs="${CHOMP_JOBS:-$(nproc)}"
 cd "$root"
 export NODE_PATH=/usr/share/nodejs
 
+# One run at a time builds into the cache (tools/cross/cache.sh); the lock goes with this script.
+source tools/cross/cache.sh
+chomp_cache_lock cross
 declare -A src
-while IFS='=' read -r name path; do src[$name]=$path; done < <(tools/cross/sources.sh "$root/build/cross/sources")
+while IFS='=' read -r name path; do src[$name]=$path; done < <(tools/cross/sources.sh "$(chomp_cache_dir sources)")
 
 key=$( { sha256sum tools/cross/web-deps.sh tools/cross/emscripten-deps.cmake | cut -d' ' -f1
          for n in SDL2 SDL2_image SDL2_ttf SDL2_mixer freetype; do basename "${src[$n]}"; done

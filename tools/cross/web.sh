@@ -2,7 +2,8 @@
 # Builds the game for the browser with emscripten and runs its browser test.
 #   tools/cross/web.sh            dependencies (cached), the game and its page, the test
 #   tools/cross/web.sh --no-test  the same without the test
-# The dependencies come from tools/cross/web-deps.sh (build/cross/web/deps-KEY); the game and
+# The dependencies come from tools/cross/web-deps.sh (in the cross builds' cache outside the
+# clone, tools/cross/cache.sh: ~/.cache/chimera-chomp/web/deps-KEY); the game and
 # its page go to build/cross/web/game (index.html beside chimera-chomp.js, .wasm and .data).
 # Environment: CHOMP_JOBS=N builds with N jobs (default: every core).
 set -euo pipefail
@@ -16,7 +17,7 @@ out="$root/build/cross/web"
 export NODE_PATH=/usr/share/nodejs
 command -v emcmake >/dev/null || { echo "web: emscripten is missing (apt-get install emscripten)" >&2; exit 1; }
 
-deps=$(tools/cross/web-deps.sh "$out")
+deps=$(tools/cross/web-deps.sh "$(tools/cross/cache.sh web)")
 
 game="$out/game"
 t0=$SECONDS

@@ -15,6 +15,7 @@
 #include "game/ui/menu.h"
 #include "game/ui/quorvel_menu.h"
 #include "game/ui/score_text.h"
+#include "game/ui/stage_banner.h"
 #include "game/ui/tutorial_guide.h"
 #include "game/ui/tutorial_text.h"
 
@@ -39,6 +40,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<LinkLostMessage>("LinkLostMessage");
   registry.Register<InputKind>("InputKind");
   registry.Register<InputWording>("InputWording");
+  registry.Register<StageBanner>("StageBanner");
 
   registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
   registry.RegisterAction("Menu", "ShowMenu", &Menu::ShowMenu);
