@@ -65,7 +65,7 @@ std::string DeviceIndicator::Words(const StatusInputs& in) {
   if (in.noBackend) {
     // No device source at all: nothing failed, the game is played with the keyboard or a finger.
     const bool none = in.noneReason.empty() || in.noneReason.find("--device none") != std::string::npos;
-    return std::string(none ? "No squeeze device" : FailureWords(in.noneReason)) + meanwhile;
+    return std::string(none ? "No squeeze device" : "No squeeze device found") + meanwhile;
   }
   std::string line;
   switch (in.quorvel) {
@@ -85,7 +85,9 @@ std::string DeviceIndicator::Words(const StatusInputs& in) {
                    : std::string("Lost the squeeze device: trying again");
         break;
       }
-      line = std::string(FailureWords(in.failure)) + meanwhile;
+      // The start button waits for the device here: the way on is the main page's retry.
+      line = FailureWords(in.failure);
+      line += line == "Bluetooth is off" ? ": switch it on, then Retry connect" : ": Retry connect";
       break;
   }
   if (in.squeezeKey && in.hands == InputKindType::Keys) line += "\nHold " + in.key + " to squeeze";
