@@ -14,7 +14,7 @@ import os
 import sys
 
 from generator_args import assets_folder
-from menu_pages import calibration, history, instructions, main as main_page
+from menu_pages import calibration, hand_notice, history, instructions, main as main_page
 from menu_pages.ui import obj, rect
 
 PAGES = (main_page, instructions, calibration, history)
@@ -36,7 +36,8 @@ def menu(assets):
         dict({"type": "Menu"}, **fields, thingsToReset=["TutorialText"], hiddenUnderPages=["Hud/Lives", "Hud/Score"],
              pauseButton="Menu/PauseButton", startButtonText=main_page.BOX + "StartButton/Label"),
         {"type": "InputKind"},
-    ] + [c for p in PAGES for c in p.components()], "children": [p.build(assets) for p in PAGES] + [pause_button()]}
+    ] + [c for p in PAGES for c in p.components()] + hand_notice.components(),
+        "children": [p.build(assets) for p in PAGES] + [hand_notice.build(assets), pause_button()]}
 
 
 def music():

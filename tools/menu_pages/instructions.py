@@ -8,8 +8,9 @@ NAME = "Instructions"
 MENU_FIELD = "instructionsMenu"
 
 
-def creature_picture(assets, name, template, offset, pixels_per_unit=70):
-    """The creature's sprites as images, placed as the template places them."""
+def creature_picture(assets, name, template, offset, pixels_per_unit=70, storm=False):
+    """The creature's sprites as images, placed as the template places them; with `storm`
+    its storm cloud too, as the game draws it (a little lower, to stay inside the page)."""
     with open(os.path.join(assets, template)) as f:
         root = json.load(f)
     parts = []
@@ -17,6 +18,13 @@ def creature_picture(assets, name, template, offset, pixels_per_unit=70):
     def walk(o, x, y):
         px, py = (o.get("position") or [0, 0])[:2]
         x, y = x + px, y + py
+        if o.get("name") == "Cloud" and storm:
+            effect = next(c for c in o["components"] if c["type"] == "ParticleEffect")
+            size = effect["startSize"] * pixels_per_unit
+            parts.append((100, {"name": "StormCloud", "components": [
+                rect((round(x * pixels_per_unit, 1), round(min(y, 1.6) * pixels_per_unit, 1)), (size, size)),
+                {"type": "Image", "sprite": effect["sprite"], "order": 10 + effect.get("order", 0)}]}))
+            return
         if o.get("name") in ("Cloud", "Poof"):
             return
         for c in o.get("components", []):
@@ -45,7 +53,8 @@ def build(assets):
         text("Title", "How to play", (0, 292), (700, 64), 52),
         creature_picture(assets, "You", "templates/creatures/round_none_pink.json", (column[0], 175)),
         creature_picture(assets, "Match", "templates/creatures/round_bat_green.json", (column[1], 175)),
-        creature_picture(assets, "Other", "templates/creatures/long_bird_purple.json", (column[2], 175)),
+        creature_picture(assets, "Other", "templates/creatures/long_bird_purple.json", (column[2], 175),
+                         storm=True),
         text("YouCaption", "You: round ears, pink", (column[0], 85), (370, 40), 30, color=MUTED),
         text("MatchCaption", "Round ears too: eaten", (column[1], 85), (370, 40), 30, color="#90be6d"),
         text("OtherCaption", "No match: a life lost", (column[2], 85), (370, 40), 30, color="#ff6b6b"),

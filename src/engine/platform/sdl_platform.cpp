@@ -168,6 +168,13 @@ class SdlPlatform : public Platform {
           break;
       }
     }
+    // A page knows better than its window events (which it may never send) and sizes its canvas.
+    if (const int page = system::PageInBackground(); page >= 0) background_ = page == 1;
+    if (int w = 0, h = 0; system::PageCanvasSize(w, h)) {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window_, &ww, &wh);
+      if (ww != w || wh != h) SDL_SetWindowSize(window_, w, h);
+    }
     // Only a change that still holds at the end of the pass is reported.
     if (background_ != wasBackground) events.background = background_ ? 1 : 0;
   }

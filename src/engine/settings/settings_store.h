@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/settings/json_file.h"
+
 namespace engine {
 
 // The game's stored values (thresholds, sound settings, the first-launch marker):
@@ -25,8 +27,8 @@ namespace engine {
 // overwritten.
 class SettingsStore {
  public:
-  // The real file holds a few keys; anything this large is not ours.
-  static constexpr std::uintmax_t kMaxFileSize = 64 * 1024;
+  // The one limit of every JSON file the game reads.
+  static constexpr std::uintmax_t kMaxFileSize = kMaxJsonFileBytes;
 
   // An empty path keeps the values in memory only (Save then fails).
   explicit SettingsStore(std::string path);

@@ -16,6 +16,7 @@
 
 #include "engine/core/file_path.h"
 #include "engine/core/log.h"
+#include "engine/platform/system.h"
 
 namespace game {
 namespace fs = std::filesystem;
@@ -446,7 +447,12 @@ void AnalyticsStore::EndSession(std::int64_t id, const SessionRecord& session) {
   const bool ok = sqlite3_step(endSession_) == SQLITE_DONE;
   sqlite3_reset(endSession_);
   sqlite3_clear_bindings(endSession_);
-  if (!ok) ReportWriteFailure("record the end of a run");
+  if (!ok) {
+    ReportWriteFailure("record the end of a run");
+    return;
+  }
+  // A browser keeps the database in IndexedDB: the run is copied there now.
+  engine::system::PersistUserData();
 }
 
 bool AnalyticsStore::ForEachSession(const std::function<void(const SessionRecord&)>& visit, std::string& error) {

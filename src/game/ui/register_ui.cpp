@@ -5,6 +5,7 @@
 #include "game/ui/device_indicator.h"
 #include "game/ui/force_plot.h"
 #include "game/ui/game_over_panel.h"
+#include "game/ui/hand_notice.h"
 #include "game/ui/history_menu.h"
 #include "game/ui/input_kind.h"
 #include "game/ui/instructions_menu.h"
@@ -41,6 +42,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<InputKind>("InputKind");
   registry.Register<InputWording>("InputWording");
   registry.Register<StageBanner>("StageBanner");
+  registry.Register<HandNotice>("HandNotice");
 
   registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
   registry.RegisterAction("Menu", "ShowMenu", &Menu::ShowMenu);
@@ -58,6 +60,9 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("InstructionsMenu", "Play", &InstructionsMenu::Play);
   registry.RegisterAction("AudioController", "SetEnabled", &AudioController::SetEnabled);
   registry.RegisterAction("AudioController", "SetVolume", &AudioController::SetVolume);
+  registry.RegisterAction("HandNotice", "Accept", &HandNotice::Accept);
+  registry.RegisterAction("HandNotice", "Dismiss", &HandNotice::Dismiss);
+  registry.RegisterAction("HandNotice", "SetNoticesEnabled", &HandNotice::SetNoticesEnabled);
   registry.RegisterAction("QuorvelMenu", "CalibrateRelaxed", &QuorvelMenu::CalibrateRelaxed);
   registry.RegisterAction("QuorvelMenu", "CalibrateClenched", &QuorvelMenu::CalibrateClenched);
   registry.RegisterAction("QuorvelMenu", "SetRelaxedValue", &QuorvelMenu::SetRelaxedValue);

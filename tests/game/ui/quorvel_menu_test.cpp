@@ -133,7 +133,7 @@ TEST(QuorvelMenu, MeasuringTheClenchedLevelMovesOnlyItsSlider) {
   EXPECT_EQ(f.eng->ui().selected(), nullptr);
 }
 
-// Relaxed at 12000 for the relax phase, then three squeezes to 34000: the guided
+// Relaxed at 12000 for the relax phase, then three squeezes to 36000: the guided
 // calibration ends in the same hand-over as the sliders; the plot shows the samples and
 // marks each squeeze the detector took.
 TEST(QuorvelMenu, GuidedCalibrationMeasuresBothLevelsAndThePlotMarksTheSqueezes) {
@@ -151,15 +151,15 @@ TEST(QuorvelMenu, GuidedCalibrationMeasuresBothLevelsAndThePlotMarksTheSqueezes)
   f.Step(70);
   ASSERT_EQ(f.quorvelMenu().guided(), game::QuorvelMenu::Guided::Squeeze);
   for (int squeeze = 0; squeeze < 3; ++squeeze) {
-    device->SetForce(34000, 34000);
+    device->SetForce(36000, 36000);  // above the scene's squeeze threshold of 35000
     f.Step(20);
     device->SetForce(12000, 12000);
     f.Step(20);
   }
   EXPECT_EQ(f.quorvelMenu().guided(), game::QuorvelMenu::Guided::Idle);
-  EXPECT_EQ(f.Get<engine::Text>(P("GuidedText")).text, "Calibrated: relaxed 18 %, clenched 52 %");
+  EXPECT_EQ(f.Get<engine::Text>(P("GuidedText")).text, "Calibrated: relaxed 18 %, clenched 55 %");
   EXPECT_NEAR(f.store().GetFloat("relaxedLevel"), 12000, 1);
-  EXPECT_NEAR(f.store().GetFloat("clenchedLevel"), 34000, 1);
+  EXPECT_NEAR(f.store().GetFloat("clenchedLevel"), 36000, 1);
   auto& plot = f.Get<game::ForcePlot>(P("Plot"));
   EXPECT_GT(plot.SampleCount(), 100);
   EXPECT_EQ(plot.MarkCount(), 3) << "one mark per squeeze the detector took";
