@@ -55,7 +55,25 @@ class SdlDrawer {
   void Begin(Color background);
   void End(bool keep);
   bool ReadFrame(std::vector<std::uint8_t>& pixels);
+  // Where a quad lands on the frame, in pixels: its centre and size.
+  struct Placed {
+    SDL_FPoint c;
+    float w, h;
+  };
+  // The texture a quad is copied from; `mirror` is the flip still left to SDL's turned copy.
+  struct Copy {
+    SDL_Texture* texture;
+    PixelRect source;
+    int mirroring;
+    int mirror = 0;
+  };
   void DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 cameraCenter);
+  Placed Place(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 cameraCenter) const;
+  void UseMirroredTexture(const engine::DrawQuad& q, Copy& copy);
+  bool OnFrame(const Placed& at) const;
+  void FillQuad(const engine::DrawQuad& q, const Placed& at);
+  void CopyQuad(const engine::DrawQuad& q, const Placed& at, const Copy& copy);
+  bool CopyScaledOnce(const engine::DrawQuad& q, const SDL_FRect& dst, SDL_Color col, int mirroring);
   void DrawLines(const engine::DrawQuad& q);
   void FillShape(const engine::DrawQuad& q, const SDL_FPoint& center, float w, float h, float angle);
   SDL_Texture* TextTexture(const Text& text, int size, int* w, int* h);
