@@ -1,6 +1,6 @@
 #include "game/register_components.h"
 
-#include "engine/render/register_render.h"
+#include "engine/engine_components.h"
 
 namespace game {
 

@@ -156,8 +156,12 @@ void QuorvelController::Initialize() {
     }
   }
 
-  clenchedLevel_ = squeezeThreshold;
-  relaxedLevel_ = releaseThreshold;
+  // The levels whose thresholds (through the proportions) are exactly the ones in force,
+  // so that handing the levels back through UpdateThresholds changes nothing.
+  const float proportions = squeezeProportion - releaseProportion;
+  const float span = proportions > 0 ? (squeezeThreshold - releaseThreshold) / proportions : 0;
+  relaxedLevel_ = proportions > 0 ? releaseThreshold - releaseProportion * span : releaseThreshold;
+  clenchedLevel_ = proportions > 0 ? relaxedLevel_ + span : squeezeThreshold;
   // Files from before the levels were stored hold only the thresholds; levels that do
   // not go with usable thresholds are not taken either.
   if (storedThresholds && store.HasKey(relaxedLevelKey) && store.HasKey(clenchedLevelKey)) {
