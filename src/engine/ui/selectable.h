@@ -69,6 +69,8 @@ class Selectable : public Drawable {
   // used before it started (its page still hidden). A call that does not fit throws, naming it.
   void BindCalls(const std::vector<std::string>& calls, std::vector<BoundCall>& out, bool& bound);
   void RunCalls(const std::vector<BoundCall>& calls);
+  // Binds each call once and lets it go: what BindCalls would throw, thrown now.
+  void CheckCalls(const std::vector<std::string>& calls);
 
  private:
   Look look_ = Look::Normal;
@@ -87,6 +89,7 @@ class Button : public Selectable {
     v("onClick", onClick);
     v("cancel", cancel);
   }
+  void CheckWiring() override { CheckCalls(onClick); }
   void Start() override;
 
   // Runs the click now (traced), as a release over the button does.
@@ -137,6 +140,7 @@ class Slider : public Selectable {
     v("handleWidth", handleWidth);
     v("order", order);
   }
+  void CheckWiring() override { CheckCalls(onValueChanged); }
   void Start() override;
   void CollectQuads(std::vector<DrawQuad>& out) const override;
 
