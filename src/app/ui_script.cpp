@@ -81,6 +81,19 @@ void Pointer(engine::Engine& engine, const PointerStep& s, engine::PointerEvent:
 
 }  // namespace
 
+std::optional<ControlBox> ControlOnFrame(engine::Engine& engine, const std::string& path) {
+  engine::Selectable* control = nullptr;
+  try {
+    control = &ControlAt(engine, path, "control");
+  } catch (const engine::InvalidOperationError&) {
+    return std::nullopt;
+  }
+  const engine::UiRect r = control->Rect();  // canvas units, +y up
+  const engine::Vec2 a = OnFrame(engine, *control, r.min);
+  const engine::Vec2 b = OnFrame(engine, *control, {r.min.x + r.size.x, r.min.y + r.size.y});
+  return ControlBox{a.x, 1 - b.y, b.x - a.x, b.y - a.y};
+}
+
 void AddUiScriptActions(ScriptActions& actions) {
   actions.Add("click", [](engine::Engine& engine, const json& value, bool checkOnly) {
     if (!value.is_string() || value.get<std::string>().empty())

@@ -9,6 +9,7 @@ void RegisterComponents(engine::Registry& registry) {
   RegisterFlowComponents(registry);
   RegisterPlayerComponents(registry);
   RegisterDeviceComponents(registry);
+  RegisterSqueezeComponents(registry);
   RegisterCreatureComponents(registry);
   RegisterWorldComponents(registry);
   RegisterUiComponents(registry);

@@ -23,18 +23,21 @@ namespace fs = std::filesystem;
 // part reads, and the random and math tools are below it: flow builds on world only.
 // Where a lower folder must reach a higher one, it declares a small interface that the
 // higher one implements: the analytics reporter and the creature spawner for flow, the
-// play state (paused, over) for world, the player's look for creatures, the jump feedback
-// for player. Analytics and the interface sit on top and only observe; the interface
-// shows the history that analytics keeps.
+// play state (paused, over) for world, the player's look for creatures, the squeeze input
+// for player. The device folder is the transport and reaches nothing else of the game; the
+// squeeze detector sits on it and hears the player's jumps for the vibration. Analytics and
+// the interface sit on top and only observe; the interface shows the history that
+// analytics keeps.
 using Arrows = std::map<std::string, std::set<std::string>>;
 const Arrows kGameArrows = {
     {"world", {}},
     {"flow", {"world"}},
-    {"analytics", {"flow", "device"}},
+    {"analytics", {"flow", "device", "squeeze"}},
     {"creatures", {"flow", "world"}},
     {"player", {"flow", "creatures"}},
-    {"device", {"flow", "player", "world"}},
-    {"ui", {"flow", "creatures", "device", "analytics"}},
+    {"device", {}},
+    {"squeeze", {"device", "player", "world"}},
+    {"ui", {"flow", "creatures", "device", "squeeze", "analytics"}},
 };
 
 // The engine's folders and what each may include, lowest first. The component kinds
@@ -276,12 +279,20 @@ TEST(IncludeArrows, EachForbiddenIncludeIsReported) {
         {"engine/render/sdl_draw.h", "#include \"engine/render/sdl_assets.h\"\n"},
         {"engine/render/sdl_assets.h", "#include <SDL_image.h>\n"}},
        "src/game/world/level.cpp:1: the game reaches SDL through engine/render/sdl_draw.h"},
-      {"the player including the device again",
-       {{"game/player/jump_controller.cpp", "#include \"game/device/quorvel/quorvel_controller.h\"\n"},
-        {"game/device/quorvel/quorvel_controller.h", ""}},
-       "src/game/player/jump_controller.cpp:1: player may not include device"},
-      {"a device sub-folder calling the player, which is allowed",
+      {"the player including the squeeze detector",
+       {{"game/player/jump_controller.cpp", "#include \"game/squeeze/quorvel_controller.h\"\n"},
+        {"game/squeeze/quorvel_controller.h", ""}},
+       "src/game/player/jump_controller.cpp:1: player may not include squeeze"},
+      {"the transport calling the player",
        {{"game/device/link/detector.cpp", "#include \"game/player/jump_controller.h\"\n"},
+        {"game/player/jump_controller.h", ""}},
+       "src/game/device/link/detector.cpp:1: device may not include player"},
+      {"the transport calling the squeeze detector",
+       {{"game/device/quorvel/quorvel_adapter.cpp", "#include \"game/squeeze/quorvel_controller.h\"\n"},
+        {"game/squeeze/quorvel_controller.h", ""}},
+       "src/game/device/quorvel/quorvel_adapter.cpp:1: device may not include squeeze"},
+      {"the squeeze detector hearing the player, which is allowed",
+       {{"game/squeeze/quorvel_controller.cpp", "#include \"game/player/jump_controller.h\"\n"},
         {"game/player/jump_controller.h", ""}},
        nullptr},
       {"a folder of its own, not yet given its arrows",

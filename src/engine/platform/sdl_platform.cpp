@@ -93,11 +93,32 @@ class SdlPlatform : public Platform {
 
   void PollEvents(Input& input, PlatformEvents& events) override {
     const bool wasBackground = background_;
+    resized_ = false;
     SDL_Event e;
     // Always to the end: a loop that stops early hides the next event for one pass.
     while (SDL_PollEvent(&e)) Dispatch(e, input, events);
+    // A page knows better than its window events (which it may never send) and sizes its canvas.
+    if (const int page = system::PageInBackground(); page >= 0) background_ = page == 1;
+    if (int w = 0, h = 0; system::PageCanvasSize(w, h)) {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window_, &ww, &wh);
+      if (ww != w || wh != h) SDL_SetWindowSize(window_, w, h);
+    }
     // Only a change that still holds at the end of the pass is reported.
     if (background_ != wasBackground) events.background = background_ ? 1 : 0;
+    if (resized_) FollowWindowSize();
+  }
+
+  // A window's frame is the window's own size in pixels, whatever shape it is given: the
+  // camera shows more or less of the world around its centre and the interface scales, so
+  // no part of the window is left as a bar.
+  void FollowWindowSize() {
+    int ow = 0, oh = 0;
+    if (options_.headless || SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+    if (ow == options_.width && oh == options_.height) return;
+    options_.width = ow;
+    options_.height = oh;
+    drawer_->Resize(ow, oh);
   }
 
   void Render(Scene& scene, bool keep) override {
@@ -247,6 +268,7 @@ class SdlPlatform : public Platform {
   }
 
   void OnWindow(Uint8 event) {
+    if (event == SDL_WINDOWEVENT_SIZE_CHANGED) resized_ = true;
     if (event == SDL_WINDOWEVENT_MINIMIZED) background_ = true;
     if (event == SDL_WINDOWEVENT_RESTORED || event == SDL_WINDOWEVENT_MAXIMIZED) background_ = false;
     if (system::HiddenIsBackground()) {
@@ -323,6 +345,7 @@ class SdlPlatform : public Platform {
   std::unique_ptr<SdlAudio> audio_;
   Uint64 start_ = 0;
   bool background_ = false;
+  bool resized_ = false;  // the window's size changed during this pass of PollEvents
   std::vector<Finger> fingers_;
   bool padsStarted_ = false;
   std::vector<SDL_GameController*> pads_;

@@ -46,6 +46,16 @@ SdlDrawer::~SdlDrawer() {
   UnregisterRenderer(rendererId_);
 }
 
+void SdlDrawer::Resize(int width, int height) {
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  if (frame_) SDL_DestroyTexture(frame_);
+  frame_ = nullptr;
+  kept_.clear();
+  drawn_ = false;
+}
+
 void SdlDrawer::Begin(Color background) {
   ++frameNumber_;
   // A window of the frame's size is drawn into as it is: a texture of the frame, copied
@@ -230,7 +240,12 @@ void SdlDrawer::FillQuad(const engine::DrawQuad& q, const Placed& at) {
 
 void SdlDrawer::CopyQuad(const engine::DrawQuad& q, const Placed& at, const Copy& copy) {
   const SDL_Color col = ToSdl(q.color);
-  const SDL_FRect dst{at.c.x - at.w / 2, at.c.y - at.h / 2, at.w, at.h};
+  // A text is copied texel for texel onto whole pixels: at a half-pixel place (the centre of
+  // an odd width) each screen pixel samples a texel edge, and the renderer's rounding then
+  // doubles some glyph columns and drops others (stray pixels, uneven strokes).
+  const SDL_FRect dst = q.text && q.rotation == 0
+                            ? SDL_FRect{std::round(at.c.x - at.w / 2), std::round(at.c.y - at.h / 2), at.w, at.h}
+                            : SDL_FRect{at.c.x - at.w / 2, at.c.y - at.h / 2, at.w, at.h};
   SDL_Texture* texture = copy.texture;
   SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
   SDL_SetTextureAlphaMod(texture, col.a);

@@ -13,9 +13,9 @@ namespace engine {
 
 class Scene;
 
-// Draws frames straight into the window while it has the frame's size; a window of
-// another size gets the frame drawn into a texture of the frame's size, copied over
-// letterboxed to keep its shape. A frame drawn to be kept is read back before it is
+// Draws frames straight into the window while it has the frame's size (the platform
+// resizes the frame with the window); a window of another size gets the frame drawn into
+// a texture of the frame's size, copied over letterboxed to keep its shape. A frame drawn to be kept is read back before it is
 // shown, for a screenshot taken later.
 class SdlDrawer {
  public:
@@ -39,6 +39,8 @@ class SdlDrawer {
   SDL_Rect FrameOnWindow() const;
   int width() const { return width_; }
   int height() const { return height_; }
+  // The frame takes a new size (the window's): drawn straight into the window again.
+  void Resize(int width, int height);
 
  private:
   struct TextEntry {

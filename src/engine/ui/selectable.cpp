@@ -110,10 +110,13 @@ void Slider::SetFromPointer(Vec2 p) {
   Raise();
 }
 
+// The range's arithmetic is done in double: between ends as far apart as -FLT_MAX and
+// FLT_MAX, the width of the range and a step taken near an end overflow a float.
 bool Slider::OnStep(int direction) {
-  float step = keyStep > 0 ? keyStep : (wholeNumbers ? 1 : (maxValue - minValue) / 20);
-  if (wholeNumbers) step = std::max(1.0f, std::round(step));
-  const float v = Fit(value + static_cast<float>(direction) * step);
+  double step = keyStep > 0 ? keyStep : (wholeNumbers ? 1 : (double(maxValue) - minValue) / 20);
+  if (wholeNumbers) step = std::max(1.0, std::round(step));
+  const double lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+  const float v = Fit(static_cast<float>(std::clamp(double(value) + direction * step, lo, hi)));
   if (v != value) {
     value = v;
     Raise();
@@ -124,14 +127,14 @@ bool Slider::OnStep(int direction) {
 float Slider::ValueAt(Vec2 p) const {
   const UiRect r = Rect();
   const float usable = std::max(1.0f, r.size.x - handleWidth);
-  const float t = Clamp01((p.x - r.min.x - handleWidth / 2) / usable);
-  return minValue + t * (maxValue - minValue);
+  const double t = Clamp01((p.x - r.min.x - handleWidth / 2) / usable);
+  return static_cast<float>(minValue + t * (double(maxValue) - minValue));
 }
 
 Vec2 Slider::PointOf(float v) const {
   const UiRect r = Rect();
-  const float range = maxValue - minValue;
-  const float t = range != 0 ? Clamp01((v - minValue) / range) : 0;
+  const double range = double(maxValue) - minValue;
+  const float t = range != 0 ? Clamp01(static_cast<float>((double(v) - minValue) / range)) : 0;
   return {r.min.x + handleWidth / 2 + t * std::max(1.0f, r.size.x - handleWidth), r.Center().y};
 }
 

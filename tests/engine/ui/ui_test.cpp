@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -264,6 +266,42 @@ TEST(UiSlider, DragClickOnTheTrackKeysAndSettingFromCode) {
   ui.Press(engine::Key::Left);
   ui.Press(engine::Key::Left);
   EXPECT_NEAR(s.Value(), 6.5f, 0.01f);
+}
+
+TEST(UiSlider, ARangeAsWideAsAFloatDragsStepsAndDrawsWithoutOverflow) {
+  Ui ui;
+  auto& rt = ui.Element("Wide", {0, 0}, {420, 40});
+  auto& s = rt.gameObject().AddComponent<engine::Slider>();
+  s.minValue = -FLT_MAX;
+  s.maxValue = FLT_MAX;
+  ui.Step();
+  const engine::Vec2 start = s.PointOf(-FLT_MAX), end = s.PointOf(FLT_MAX);
+  EXPECT_NEAR(s.PointOf(0).x, (start.x + end.x) / 2, 0.01f) << "zero sits in the middle";
+  EXPECT_GT(s.PointOf(FLT_MAX / 2).x, s.PointOf(0).x);
+
+  // A drag from the middle towards the right end rises, all the way to it, and never flips.
+  ui.Mouse(s.PointOf(0), true);
+  ui.Step();
+  EXPECT_NEAR(s.Value() / FLT_MAX, 0, 0.01f);
+  for (float x : {0.75f, 0.99f, 1.0f, 1.5f}) {
+    const float px = start.x + (end.x - start.x) * x;
+    ui.eng->input().MouseMove(px / 1280, start.y / 720);
+    ui.Step();
+    EXPECT_NEAR(s.Value() / FLT_MAX, std::min(x, 1.0f) * 2 - 1, 0.01f) << "at " << x;
+    EXPECT_TRUE(std::isfinite(s.Value()));
+  }
+  ui.Mouse(end, false);
+  ui.Step();
+
+  // A key step is a twentieth of the range, also from the very end.
+  ui.Press(engine::Key::Left);
+  EXPECT_NEAR(s.Value() / FLT_MAX, 0.9f, 0.001f);
+  ui.Press(engine::Key::Right);
+  ui.Press(engine::Key::Right);
+  EXPECT_EQ(s.Value(), FLT_MAX);
+  s.SetValue(-FLT_MAX);
+  ui.Press(engine::Key::Right);
+  EXPECT_NEAR(s.Value() / FLT_MAX, -0.9f, 0.001f);
 }
 
 TEST(UiNavigation, ArrowsMoveTheSelectionEnterPressesEscapeCancels) {

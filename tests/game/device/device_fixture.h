@@ -21,7 +21,7 @@
 #include "game/device/link/ble_backends.h"
 #include "game/device/virtual/virtual_device_control.h"
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 #include "game/device/quorvel/quorvel_ids.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/game_state.h"
