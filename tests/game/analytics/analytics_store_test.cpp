@@ -11,6 +11,8 @@
 
 #include "engine/core/log.h"
 #include "game/analytics/analytics_store.h"
+#include "game/flow/game_state.h"
+#include "support/game_fixture.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -88,6 +90,33 @@ TEST_F(StoreTest, EventsWaitInMemoryUntilTheFlushAndSurviveReopening) {
   EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
   sqlite3_finalize(mode);
   sqlite3_close(db);
+}
+
+// Ends the run late in the frame, after the analytics reporter's own flush (as a contact does).
+struct LateGameOver : engine::Component {
+  game::GameState* state = nullptr;
+  bool armed = false;
+  void AfterUpdate() override {
+    if (armed) state->GameOver();
+    armed = false;
+  }
+};
+
+// A killed game keeps what the frames before the one it was in sent.
+TEST_F(StoreTest, WhatAFrameSentIsInTheStoreWhenTheFrameEnds) {
+  auto store = Open();
+  testing_support::GameFixture f;
+  engine::InstallAnalytics(*f.eng, store);
+  auto& late = f.player->AddComponent<LateGameOver>();
+  late.state = f.state;
+  f.Begin();
+  const long long before = store->CountEvents();
+  late.armed = true;
+  f.Step();
+  EXPECT_EQ(store->CountEvents(), before + 1) << "the game-over event of the frame that ended";
+  store->BeginSession(Session(0, "desk"));
+  f.Step();
+  EXPECT_EQ(store->RunsWaiting(), 0u);
 }
 
 TEST_F(StoreTest, AFailedWriteKeepsTheEventsForTheNextFlushAndIsLoggedOnce) {
