@@ -1,188 +1,43 @@
 #!/usr/bin/env python3
-"""Writes the menu (its three pages) and the music source into assets/scenes/game.json.
+"""Writes the menu and the music source into assets/scenes/game.json.
 
-The pages are interface elements on one canvas; the instructions page shows creatures
-drawn from their own templates, so the pictures follow the creatures' art. Run it again
-after changing the layout here or a creature template; it replaces the objects named
-"Music" and "Menu" and leaves the rest of the scene as it is.
+Each page of the menu is one module of tools/menu_pages/ (its layout and the component
+that runs it); this puts them on one canvas. The instructions page shows creatures drawn
+from their own templates, so the pictures follow the creatures' art. Change a page there
+and run this again (also after changing a creature template); it replaces the objects
+named "Music" and "Menu" and leaves the rest of the scene as it is.
+
+    /usr/bin/python3 tools/make_menu.py [--assets DIR]
 """
 import json
 import os
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SCENE = os.path.join(ROOT, "assets", "scenes", "game.json")
+from generator_args import assets_folder
+from menu_pages import calibration, hand_notice, history, instructions, main as main_page
+from menu_pages.ui import obj, rect
 
-INK = "#e0e1dd"
-BOX = "#1b263b"
-BUTTON = "#2a6f97"
-
-
-def rect(offset=(0, 0), size=(100, 100), anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5)):
-    return {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
-            "pivot": list(pivot), "offset": list(offset), "size": list(size)}
+PAGES = (main_page, instructions, calibration, history)
 
 
-def stretch():
-    return rect(size=(0, 0), anchor_min=(0, 0), anchor_max=(1, 1))
+def pause_button():
+    """Top right, left of the score: the play screen's way to the main page, as Escape is."""
+    bar = [{"name": name, "components": [rect((x, 0), (12, 40)), {"type": "Panel", "color": "#ffffff"}]}
+           for name, x in (("BarLeft", -11), ("BarRight", 11))]
+    return {"name": "PauseButton", "active": False, "components": [
+        rect((-256, -16), (90, 90), (1, 1), pivot=(1, 1)), {"type": "Image", "color": [0.06, 0.11, 0.17, 0.55]},
+        {"type": "Button", "onClick": ["Menu/Menu.ShowMenu(false)"], "cancel": False}], "children": bar}
 
 
-def text(name, value, offset=(0, 0), size=(300, 40), font=24, color=INK, anchor="center", **extra):
-    return {"name": name, "components": [rect(offset, size),
-            dict({"type": "Text", "text": value, "fontSize": font, "color": color, "anchor": anchor}, **extra)]}
-
-
-def label(value, font=24):
-    return {"name": "Label", "components": [stretch(), {"type": "Text", "text": value, "fontSize": font,
-                                                        "color": "#ffffff", "anchor": "center"}]}
-
-
-def button(name, caption, offset, size, calls, cancel=False, color=BUTTON, font=24, active=True):
-    o = {"name": name, "components": [rect(offset, size), {"type": "Image", "color": color},
-                                      {"type": "Button", "onClick": calls, "cancel": cancel}],
-         "children": [label(caption, font)]}
-    if not active:
-        o["active"] = False
-    return o
-
-
-def slider(name, offset, size, calls, lo=0.0, hi=1.0):
-    return {"name": name, "components": [rect(offset, size),
-            {"type": "Slider", "minValue": lo, "maxValue": hi, "onValueChanged": calls}]}
-
-
-def page(name, box_size, children):
-    return {"name": name, "active": False, "components": [stretch()], "children": [
-        {"name": "Backdrop", "components": [stretch(), {"type": "Panel", "color": [0.05, 0.1, 0.16, 0.72],
-                                                        "raycastTarget": True}]},
-        {"name": "Box", "components": [rect(size=box_size), {"type": "Panel", "color": BOX, "borderColor": INK,
-                                                              "borderWidth": 3, "raycastTarget": True}],
-         "children": children}]}
-
-
-def creature_picture(name, template, offset, pixels_per_unit=70):
-    """The creature's sprites as images, placed as the template places them."""
-    with open(os.path.join(ROOT, "assets", template)) as f:
-        root = json.load(f)
-    parts = []
-
-    def walk(o, x, y):
-        px, py = (o.get("position") or [0, 0])[:2]
-        x, y = x + px, y + py
-        if o.get("name") in ("Cloud", "Poof"):
-            return
-        for c in o.get("components", []):
-            if c["type"] == "SpriteRenderer" and c.get("sprite"):
-                w, h = c.get("size", [1, 1])
-                parts.append((c.get("order", 0), {"name": o["name"] if o["name"] != "Sprite" else "Part",
-                    "components": [rect((round(x * pixels_per_unit, 1), round(y * pixels_per_unit, 1)),
-                                        (round(w * pixels_per_unit, 1), round(h * pixels_per_unit, 1))),
-                                   {"type": "Image", "sprite": c["sprite"], "color": c.get("color", "#ffffff"),
-                                    "order": 10 + c.get("order", 0)}]}))
-        for ch in o.get("children", []):
-            walk(ch, x, y)
-
-    walk(root, 0, 0)
-    parts.sort(key=lambda p: p[0])
-    return {"name": name, "components": [rect(offset, (140, 120))], "children": [p for _, p in parts]}
-
-
-def main_page():
-    return page("Main", (760, 600), [
-        text("Title", "Chimera Chomp", (0, 245), (700, 70), 54),
-        button("StartButton", "Start", (0, 165), (360, 64), ["Menu/Menu.HideMenu"], cancel=True,
-               color="#2a9d8f", font=30),
-        button("ConnectButton", "Connect", (-100, 85), (190, 56), ["Device/QuorvelAdapter.Connect"]),
-        button("ConfigureButton", "Calibrate", (100, 85), (190, 56), ["Menu/Menu.SwitchToQuorvelMenu"]),
-        text("SoundLabel", "Sound", (-270, 5), (120, 40), 24, anchor="left"),
-        button("SoundButton", "On", (-130, 5), (110, 48), ["Menu/MainMenu.SetSoundEnabled(false)"]),
-        button("NoSoundButton", "Off", (-130, 5), (110, 48), ["Menu/MainMenu.SetSoundEnabled(true)"],
-               color="#6c757d", active=False),
-        slider("SoundSlider", (120, 5), (320, 36), ["Menu/MainMenu.ChangeSoundVolume"]),
-        text("MusicLabel", "Music", (-270, -65), (120, 40), 24, anchor="left"),
-        button("MusicButton", "On", (-130, -65), (110, 48), ["Menu/MainMenu.SetMusicEnabled(false)"]),
-        button("NoMusicButton", "Off", (-130, -65), (110, 48), ["Menu/MainMenu.SetMusicEnabled(true)"],
-               color="#6c757d", active=False),
-        slider("MusicSlider", (120, -65), (320, 36), ["Menu/MainMenu.ChangeMusicVolume"]),
-        button("InstructionsButton", "How to play", (-100, -160), (190, 56), ["Menu/Menu.SwitchToInstructionsMenu"]),
-        button("QuitButton", "Quit", (100, -160), (190, 56), ["Menu/Menu.QuitGame"], color="#9d0208"),
-        text("Hint", "Mouse or touch; arrows and Enter; Escape goes back", (0, -255), (700, 30), 18,
-             color="#a9b4c2"),
-    ])
-
-
-def instructions_page():
-    column = [-320, 0, 320]
-    return page("Instructions", (1040, 620), [
-        text("Title", "How to play", (0, 260), (700, 60), 46),
-        creature_picture("You", "templates/creatures/round_none_pink.json", (column[0], 120)),
-        creature_picture("Match", "templates/creatures/round_bat_green.json", (column[1], 120)),
-        creature_picture("Other", "templates/creatures/long_bird_purple.json", (column[2], 120)),
-        text("YouCaption", "You: round ears, pink", (column[0], 40), (300, 30), 18, color="#a9b4c2"),
-        text("MatchCaption", "Round ears too: eaten", (column[1], 40), (300, 30), 18, color="#90be6d"),
-        text("OtherCaption", "Nothing shared: a life lost", (column[2], 40), (300, 30), 18, color="#ff6b6b"),
-        text("Squeeze", "Squeeze the device to jump\n(or press Space, or tap).\nSqueeze again in the air:\n"
-             "a double jump or a hover,\nas your ears and wings allow.", (column[0], -60), (300, 170), 20),
-        text("Eat", "A creature that shares your\nears, wings or colour is eaten:\nyou take on its look,\n"
-             "and its ears and wings\nchange how you jump.", (column[1], -60), (300, 170), 20),
-        text("Lives", "Any other creature costs a life;\none under a storm cloud never\nmatches. You have five lives;\n"
-             "Tab starts the run after\nthe tutorial.", (column[2], -60), (300, 170), 20),
-        button("BackButton", "Back", (0, -250), (220, 56), ["Menu/InstructionsMenu.GoBack"], cancel=True),
-    ])
-
-
-def calibration_page():
-    left = -290
-    return page("Calibration", (1160, 660), [
-        text("Title", "Calibrate the squeeze device", (0, 285), (900, 56), 40),
-        text("RelaxedLabel", "Relaxed level", (left - 60, 215), (300, 34), 22, anchor="left"),
-        slider("RelaxedSlider", (left - 40, 175), (380, 36), ["Menu/QuorvelMenu.SetRelaxedValue"], 0, 100),
-        text("RelaxedValue", "0", (left + 200, 175), (80, 36), 26),
-        button("RelaxedButton", "Measure relaxed", (left, 120), (300, 48), ["Menu/QuorvelMenu.CalibrateRelaxed"],
-               font=22),
-        text("ClenchedLabel", "Clenched level", (left - 60, 55), (300, 34), 22, anchor="left"),
-        slider("ClenchedSlider", (left - 40, 15), (380, 36), ["Menu/QuorvelMenu.SetClenchedValue"], 0, 100),
-        text("ClenchedValue", "0", (left + 200, 15), (80, 36), 26),
-        button("ClenchedButton", "Measure clenched", (left, -40), (300, 48), ["Menu/QuorvelMenu.CalibrateClenched"],
-               font=22),
-        button("GuidedButton", "Guided calibration", (left, -115), (300, 52),
-               ["Menu/QuorvelMenu.StartGuidedCalibration"], color="#2a9d8f", font=22),
-        {"name": "GuidedBar", "components": [rect((left, -160), (300, 14)), {"type": "Panel", "color": "#0d1b2a"}],
-         "children": [{"name": "Fill", "components": [rect((0, 0), (0, 14), (0, 0.5), (0, 0.5), (0, 0.5)),
-                                                      {"type": "Panel", "color": "#90be6d"}]}]},
-        text("GuidedText", "Relax for 2 s, then squeeze 3 times", (left, -192), (440, 30), 18),
-        text("LevelsMessage", "", (left, -228), (440, 30), 18, color="#ff6b6b"),
-        {"name": "Plot", "components": [rect((250, 20), (540, 380)), {"type": "Panel", "color": "#0d1b2a",
-                                                                      "borderColor": "#415a77", "borderWidth": 2},
-                                        {"type": "UiLines", "order": 5}, {"type": "ForcePlot"}]},
-        text("PlotTitle", "The last 5 seconds", (250, 228), (540, 30), 18, color="#a9b4c2"),
-        text("Legend", "sensors: orange, blue; mean: white; levels: green;\nthresholds: red; squeezes: yellow",
-             (250, -205), (540, 50), 16, color="#a9b4c2"),
-        button("BackButton", "Back", (0, -285), (220, 56), ["Menu/QuorvelMenu.GoBack"], cancel=True),
-    ])
-
-
-def menu():
-    main = "Menu/Main/Box/"
-    cal = "Menu/Calibration/Box/"
+def menu(assets):
+    fields = {p.MENU_FIELD: "Menu/" + p.NAME for p in PAGES}
     return {"name": "Menu", "components": [
         {"type": "Canvas", "sortOrder": 100},
-        {"type": "Menu", "mainMenu": "Menu/Main", "instructionsMenu": "Menu/Instructions",
-         "quorvelMenu": "Menu/Calibration", "thingsToReset": ["TutorialText"],
-         "startButtonText": main + "StartButton/Label"},
-        {"type": "MainMenu", "startButton": main + "StartButton", "connectButton": main + "ConnectButton",
-         "configureButton": main + "ConfigureButton", "connectText": main + "ConnectButton/Label",
-         "soundButton": main + "SoundButton", "noSoundButton": main + "NoSoundButton",
-         "soundSlider": main + "SoundSlider", "musicButton": main + "MusicButton",
-         "noMusicButton": main + "NoMusicButton", "musicSlider": main + "MusicSlider",
-         "soundController": "Player", "musicController": "Music"},
-        {"type": "InstructionsMenu"},
-        {"type": "QuorvelMenu", "relaxedButton": cal + "RelaxedButton", "relaxedSlider": cal + "RelaxedSlider",
-         "relaxedValue": cal + "RelaxedValue", "clenchedButton": cal + "ClenchedButton",
-         "clenchedSlider": cal + "ClenchedSlider", "clenchedValue": cal + "ClenchedValue",
-         "levelsMessage": cal + "LevelsMessage", "plot": cal + "Plot", "guidedText": cal + "GuidedText",
-         "guidedProgress": cal + "GuidedBar/Fill", "guidedProgressWidth": 300},
-    ], "children": [main_page(), instructions_page(), calibration_page()]}
+        dict({"type": "Menu"}, **fields, thingsToReset=["TutorialText"], hiddenUnderPages=["Hud/Lives", "Hud/Score"],
+             pauseButton="Menu/PauseButton", startButtonText=main_page.BOX + "StartButton/Label"),
+        {"type": "InputKind"},
+    ] + [c for p in PAGES for c in p.components()] + hand_notice.components(),
+        "children": [p.build(assets) for p in PAGES] + [hand_notice.build(assets), pause_button()]}
 
 
 def music():
@@ -192,7 +47,9 @@ def music():
 
 
 def main():
-    with open(SCENE) as f:
+    assets = assets_folder(__doc__)
+    scene = os.path.join(assets, "scenes", "game.json")
+    with open(scene) as f:
         source = f.read()
     json.loads(source)
     # The generated objects close the scene, after the player: the calibration page reads
@@ -205,36 +62,15 @@ def main():
     else:
         head = source[:source.rindex("]")].rstrip()
     lines = []
-    for o in (music(), menu()):
+    for o in (music(), menu(assets)):
         lines += obj(o, 4)
         lines[-1] += ","
     lines[-1] = lines[-1][:-1]
     text = head + ",\n" + "\n".join(lines) + "\n  ]\n}\n"
     json.loads(text)
-    with open(SCENE, "w") as f:
+    with open(scene, "w") as f:
         f.write(text)
-    print("wrote", os.path.relpath(SCENE, ROOT))
-
-
-def obj(o, indent):
-    """An object with one component a line, its children below it, as the scene is written."""
-    pad = " " * indent
-    head = {k: v for k, v in o.items() if k not in ("components", "children")}
-    lines = [pad + json.dumps(head)[:-1]]
-    if "components" in o:
-        lines[-1] += ", " + '"components": ['
-        lines += [pad + "  " + json.dumps(c) + ("," if i + 1 < len(o["components"]) else "")
-                  for i, c in enumerate(o["components"])]
-        lines.append(pad + "]")
-    if "children" in o:
-        lines[-1] += ', "children": ['
-        for i, ch in enumerate(o["children"]):
-            lines += obj(ch, indent + 2)
-            if i + 1 < len(o["children"]):
-                lines[-1] += ","
-        lines.append(pad + "]")
-    lines[-1] += "}"
-    return lines
+    print("wrote", scene)
 
 
 if __name__ == "__main__":

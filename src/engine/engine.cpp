@@ -17,7 +17,9 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Platform> platform, std::sha
       registry_(registry ? std::move(registry) : std::make_shared<Registry>()),
       assets_(*this, config_.assetRoot),
       scene_(std::make_unique<Scene>(*this)),
-      tasks_(std::make_unique<TaskScheduler>(*this)),
+      tasks_(std::make_unique<TaskScheduler>(
+          time_, inFrame_,
+          [this](Component& c, const char* phase, const std::string& message) { ReportError(c, phase, message); })),
       ui_(std::make_unique<UiSystem>(*this)) {}
 
 Engine::~Engine() {

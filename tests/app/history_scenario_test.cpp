@@ -140,7 +140,8 @@ TEST(HistoryScenario, TwoRunsExportAsTwoRowsWithTheirScores) {
 
 TEST(HistoryScenario, WithTheDeviceARunKeepsItsSqueezesAndItsPeakOfTheClenchedLevel) {
   HeadlessRun run("history-device");
-  // Relaxed, then three firm squeezes (42000 against the clenched level of 35000) after the tutorial.
+  // Relaxed, then three firm squeezes (42000 against the clenched level of 37500, the one the
+  // scene's thresholds of 35000 and 30000 come from) after the tutorial.
   std::string steps = R"({"frame": 1, "squeeze": 12000}, {"frame": 200, "press": "Tab"})";
   for (int f = 220; f < 340; f += 40)
     steps += R"(, {"frame": )" + std::to_string(f) + R"(, "squeeze": 42000}, {"frame": )" + std::to_string(f + 20) +
@@ -154,7 +155,7 @@ TEST(HistoryScenario, WithTheDeviceARunKeepsItsSqueezesAndItsPeakOfTheClenchedLe
   for (auto& m : run.OfType("motor")) vibrations += m["speed"].get<int>() > 0;
   EXPECT_GT(vibrations, 0);
   EXPECT_EQ(sessions[1]["squeezes"], vibrations);
-  EXPECT_NEAR(sessions[1]["peakPercent"].get<double>(), 120.0, 0.01);
+  EXPECT_NEAR(sessions[1]["peakPercent"].get<double>(), 112.0, 0.01);
 }
 
 TEST(HistoryScenario, AMissingEmptyDamagedOrAbsentStoreShowsAMessageOnThePage) {

@@ -52,8 +52,9 @@ TEST(MenuScenario, SettingsChosenInOneRunAreStoredAndShownInTheNext) {
   EXPECT_EQ(clicks[1]["control"], "Menu/Main/Box/SoundButton");
   EXPECT_EQ(Settings(run, "soundEnabled").back()["value"], 0);
   EXPECT_NEAR(Settings(run, "musicVolume").back()["value"].get<double>(), 0.6, 0.01);
-  EXPECT_NEAR(Settings(run, "relaxedLevel").back()["value"].get<double>(), 16000, 40);
-  EXPECT_NEAR(Settings(run, "clenchedLevel").back()["value"].get<double>(), 31000, 40);
+  // 20 % and 70 % of the sensors' range, 0 to 65535.
+  EXPECT_NEAR(Settings(run, "relaxedLevel").back()["value"].get<double>(), 0.2 * 65535, 80);
+  EXPECT_NEAR(Settings(run, "clenchedLevel").back()["value"].get<double>(), 0.7 * 65535, 80);
   EXPECT_EQ(run.Find("flag", "paused", false, 13, 13).size(), 1u);
 
   HeadlessRun next("menu-settings-next");
@@ -82,6 +83,8 @@ TEST(MenuScenario, SettingsChosenInOneRunAreStoredAndShownInTheNext) {
     }
   }
   EXPECT_EQ(Settings(next, "soundEnabled").back()["value"], 0);
+  ASSERT_FALSE(Settings(next, "musicVolume").empty());
+  EXPECT_NEAR(Settings(next, "musicVolume").back()["value"].get<double>(), 0.6, 0.01);
   EXPECT_TRUE(next.OfType("error").empty());
 }
 

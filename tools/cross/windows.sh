@@ -7,12 +7,14 @@
 # tools/cross/debian-packages-windows.txt. CHOMP_JOBS=N builds with N jobs (default: every core).
 #
 # The dependencies (SDL2 and its add-ons, FreeType, SQLite, GoogleTest, nlohmann-json) are
-# built from Debian's sources by tools/cross/windows_deps.sh into build/cross/windows/deps-KEY,
-# where KEY is made of that script, the toolchain file, the source versions and the compiler's:
-# a second run with the same KEY skips them.
+# built from Debian's sources by tools/cross/windows_deps.sh into the cross builds' cache
+# outside the clone (tools/cross/cache.sh: ~/.cache/chimera-chomp/windows/deps-KEY), where KEY
+# is made of that script, the toolchain file, the source versions and the compiler's: a second
+# run with the same KEY, from this clone or another, skips them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
+source tools/cross/cache.sh
 
 package=0
 for arg in "$@"; do
@@ -27,21 +29,29 @@ toolchain="$root/tools/cross/mingw-w64.cmake"
 out="$root/build/cross/windows"
 mkdir -p "$out"
 
-sources=$(tools/cross/sources.sh "$root/build/cross/sources")
+# The sources and the prefix are never built by two runs at once.
+chomp_cache_lock cross
+sources=$(tools/cross/sources.sh "$(chomp_cache_dir sources)")
 
 key=$( { cat tools/cross/windows_deps.sh "$toolchain"; sed 's|.*/||' <<<"$sources";
          x86_64-w64-mingw32-g++-posix --version | head -n 1; } | sha256sum | cut -c1-16)
-prefix="$out/deps-$key"
+cache="$(chomp_cache_dir windows)"
+prefix="$cache/deps-$key"
 gen=(-G Ninja)
 command -v ninja >/dev/null || gen=()
 
 if [ -f "$prefix/.complete" ]; then
   echo "windows: dependencies up to date in $prefix" >&2
+  touch "$prefix/.complete"
 else
   CHOMP_JOBS="$jobs" tools/cross/windows_deps.sh "$prefix" "$out/deps-build" <<<"$sources"
-  # Older keys' prefixes are of no more use.
-  find "$out" -maxdepth 1 -name 'deps-*' ! -name "deps-$key" ! -name deps-build -exec rm -rf {} +
+  rm -rf "$out/deps-build"
+  # Other clones may still use an older key: a prefix goes once no run has used it for 30 days.
+  for old in "$cache"/deps-*; do
+    [ "$old" = "$prefix" ] || [ -n "$(find "$old/.complete" -newermt '-30 days' 2>/dev/null)" ] || rm -rf "$old"
+  done
 fi
+chomp_cache_unlock
 
 # Wine keeps its own Windows folder under the build folder, not in the user's home.
 export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -157,6 +157,7 @@ bool SettingsStore::Save() {
       return false;
     }
     system::PersistUserData();
+    ++filesWritten_;
   }
   changed_.clear();
   clearedAll_ = false;

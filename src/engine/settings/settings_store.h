@@ -7,6 +7,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/settings/json_file.h"
+
 namespace engine {
 
 // The game's stored values (thresholds, sound settings, the first-launch marker):
@@ -32,8 +34,8 @@ namespace engine {
 // overwritten.
 class SettingsStore {
  public:
-  // The real file holds a few keys; anything this large is not ours.
-  static constexpr std::uintmax_t kMaxFileSize = 64 * 1024;
+  // The one limit of every JSON file the game reads.
+  static constexpr std::uintmax_t kMaxFileSize = kMaxJsonFileBytes;
   // How long a save waits for another copy's save to finish.
   static constexpr int kLockWaitMs = 2000;
 
@@ -53,6 +55,8 @@ class SettingsStore {
   // Writes this copy's changes to the file (creating its folder); nothing when there are
   // none. False, with a log line, on failure; the changes then wait for the next save.
   bool Save();
+  // Saves that wrote the file (an unchanged one is not written again).
+  long filesWritten() const { return filesWritten_; }
 
   const std::string& path() const { return path_; }
 
@@ -80,6 +84,7 @@ class SettingsStore {
   // This copy's changes since its last save: a value, or none for a deleted key.
   std::map<std::string, std::optional<Value>> changed_;
   bool clearedAll_ = false;
+  long filesWritten_ = 0;
 };
 
 }  // namespace engine

@@ -8,11 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/file_path.h"
 #include "engine/core/log.h"
+#include "engine/platform/system.h"
 #include "engine/settings/durable_file.h"
 
 namespace game {
@@ -20,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // How long opening waits for another program's write to finish (before the first frame).
 constexpr int kOpenWaitMs = 2000;
 // The most runs one read of the history page takes.
@@ -47,10 +51,18 @@ const char* const kSchema =
     " squeezes INTEGER,"
     " peak_percent REAL);";
 
+// Columns added after the first version, as ALTER TABLE takes them: an older store gets
+// them on open, its runs keeping NULL ("none").
+constexpr const char* kAddedSessionColumns[][2] = {
+    {"near_misses", "INTEGER"},  {"median_peak_percent", "REAL"}, {"median_hold_seconds", "REAL"},
+    {"drift_percent", "REAL"},   {"fatigue_notices", "INTEGER"},
+};
+
 // The session's values, bound from parameter 2 on (1 is the time).
 constexpr const char* kSessionColumns =
     "build_tag, score, times_eaten, times_jumped, times_double_jumped, times_flew, stage_reached, seconds_played, "
-    "squeezes, peak_percent";
+    "squeezes, peak_percent, near_misses, median_peak_percent, median_hold_seconds, drift_percent, fatigue_notices";
+constexpr int kSessionValues = 15;  // bound after the time, as ?2 to ?16
 
 std::string SelectSessions() {
   return std::string("SELECT id, started_at_ms, ended_at_ms, ") + kSessionColumns + " FROM sessions";
@@ -78,6 +90,17 @@ void ReadSession(sqlite3_stmt* stmt, SessionRecord& s) {
   s.secondsPlayed = sqlite3_column_double(stmt, 10);
   if (sqlite3_column_type(stmt, 11) != SQLITE_NULL) s.squeezes = ColumnInt(stmt, 11);
   if (sqlite3_column_type(stmt, 12) != SQLITE_NULL) s.peakPercent = sqlite3_column_double(stmt, 12);
+  if (sqlite3_column_type(stmt, 13) != SQLITE_NULL) s.nearMisses = ColumnInt(stmt, 13);
+  if (sqlite3_column_type(stmt, 14) != SQLITE_NULL) s.medianPeakPercent = sqlite3_column_double(stmt, 14);
+  if (sqlite3_column_type(stmt, 15) != SQLITE_NULL) s.medianHoldSeconds = sqlite3_column_double(stmt, 15);
+  if (sqlite3_column_type(stmt, 16) != SQLITE_NULL) s.driftPercent = sqlite3_column_double(stmt, 16);
+  if (sqlite3_column_type(stmt, 17) != SQLITE_NULL) s.fatigueNotices = ColumnInt(stmt, 17);
+}
+
+// An empty cell for a value a run does not have.
+template <class T, class Show>
+std::string Cell(const std::optional<T>& v, Show show) {
+  return v ? show(*v) : std::string();
 }
 
 // {"Key":1,"Other":true}. Keys hold only letters, digits and '_', so nothing needs escaping;
@@ -445,17 +468,25 @@ bool AnalyticsStore::OpenDatabase(std::string& reason, bool& damaged) {
   // Only what must change is written: another program may hold the database meanwhile.
   const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
   if (!Execute("PRAGMA journal_mode=WAL", reason) || !Execute("PRAGMA synchronous=NORMAL", reason) ||
-      !Execute(kSchema, reason) || (userVersion != kSchemaVersion && !Execute(setVersion.c_str(), reason))) {
+      !Execute(kSchema, reason) || !AddMissingColumns(reason) ||
+      (userVersion != kSchemaVersion && !Execute(setVersion.c_str(), reason))) {
     damaged = isDamage(sqlite3_errcode(db_));
     return false;
   }
 
+  // "col, col, ..." to "?2,?3,..." and "col=?2, col=?3, ...".
   const std::string cols = kSessionColumns;
-  const std::string begin = "INSERT INTO sessions(started_at_ms, " + cols + ") VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)";
-  const std::string end =
-      "UPDATE sessions SET ended_at_ms=?1, build_tag=?2, score=?3, times_eaten=?4, times_jumped=?5, "
-      "times_double_jumped=?6, times_flew=?7, stage_reached=?8, seconds_played=?9, squeezes=?10, peak_percent=?11 "
-      "WHERE id=?12";
+  std::string values, sets;
+  for (std::size_t at = 0, n = 2; at < cols.size(); ++n) {
+    const std::size_t comma = std::min(cols.find(',', at), cols.size());
+    const std::string name = cols.substr(at, comma - at), place = "?" + std::to_string(n);
+    values += "," + place;
+    sets += (sets.empty() ? "" : ", ") + name + "=" + place;
+    at = comma + 2;
+  }
+  const std::string begin = "INSERT INTO sessions(started_at_ms, " + cols + ") VALUES(?1" + values + ")";
+  const std::string end = "UPDATE sessions SET ended_at_ms=?1, " + sets + " WHERE id=?" +
+                          std::to_string(kSessionValues + 2);
   const struct {
     const char* sql;
     sqlite3_stmt** stmt;
@@ -477,6 +508,23 @@ bool AnalyticsStore::OpenDatabase(std::string& reason, bool& damaged) {
   }
   // From here on no frame waits for the database.
   SetWait(0);
+  return true;
+}
+
+bool AnalyticsStore::AddMissingColumns(std::string& error) {
+  std::vector<std::string> have;
+  sqlite3_stmt* info = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info('sessions')", -1, &info, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db_);
+    return false;
+  }
+  while (sqlite3_step(info) == SQLITE_ROW)
+    if (const unsigned char* name = sqlite3_column_text(info, 0)) have.emplace_back(reinterpret_cast<const char*>(name));
+  sqlite3_finalize(info);
+  for (const auto& [name, type] : kAddedSessionColumns)
+    if (std::find(have.begin(), have.end(), name) == have.end() &&
+        !Execute(("ALTER TABLE sessions ADD COLUMN " + std::string(name) + " " + type).c_str(), error))
+      return false;
   return true;
 }
 
@@ -527,7 +575,7 @@ bool AnalyticsStore::WriteRuns(std::vector<std::pair<std::int64_t, std::int64_t>
     if (run.endedAtMs) {
       sqlite3_bind_int64(endSession_, 1, *run.endedAtMs);
       BindSession(endSession_, run.record);
-      sqlite3_bind_int64(endSession_, 12, row);
+      sqlite3_bind_int64(endSession_, kSessionValues + 2, row);
       const bool ok = sqlite3_step(endSession_) == SQLITE_DONE;
       sqlite3_reset(endSession_);
       sqlite3_clear_bindings(endSession_);
@@ -571,7 +619,10 @@ engine::AnalyticsResult AnalyticsStore::Write(std::span<const engine::QueuedAnal
   for (const auto& [handle, row] : begun) rowOf_[handle] = row;
   for (const WaitingRun& run : runs_)
     if (run.endedAtMs) rowOf_.erase(run.handle);
+  const bool ended = std::any_of(runs_.begin(), runs_.end(), [](const WaitingRun& r) { return r.endedAtMs.has_value(); });
   runs_.clear();
+  // A browser keeps the database in IndexedDB: a run that ended is copied there now.
+  if (ended) engine::system::PersistUserData();
   if (waited_ || lostEvents_ > 0 || lostRuns_ > 0) {
     std::string line = "Analytics: " + path_ + " is free again; wrote the " + what + " that waited for it";
     if (lostEvents_ > 0 || lostRuns_ > 0)
@@ -603,6 +654,17 @@ void AnalyticsStore::BindSession(sqlite3_stmt* stmt, const SessionRecord& s) {
     sqlite3_bind_double(stmt, 11, *s.peakPercent);
   else
     sqlite3_bind_null(stmt, 11);
+  auto bindInt = [stmt](int at, const std::optional<int>& v) {
+    v ? sqlite3_bind_int(stmt, at, *v) : sqlite3_bind_null(stmt, at);
+  };
+  auto bindReal = [stmt](int at, const std::optional<double>& v) {
+    v ? sqlite3_bind_double(stmt, at, *v) : sqlite3_bind_null(stmt, at);
+  };
+  bindInt(12, s.nearMisses);
+  bindReal(13, s.medianPeakPercent);
+  bindReal(14, s.medianHoldSeconds);
+  bindReal(15, s.driftPercent);
+  bindInt(16, s.fatigueNotices);
 }
 
 std::int64_t AnalyticsStore::BeginSession(const SessionRecord& session) {
@@ -797,7 +859,8 @@ bool ExportHistoryCsv(AnalyticsStore& store, const std::string& csvPath, std::st
   engine::durable::RemoveStaleTemporaries(target);
   std::string text =
       "id,started,ended,build,score,times_eaten,times_jumped,times_double_jumped,times_flew,stage_reached,"
-      "seconds_played,squeezes,peak_percent\r\n";
+      "seconds_played,squeezes,peak_percent,near_misses,median_peak_percent,median_hold_seconds,drift_percent,"
+      "fatigue_notices\r\n";
   int count = 0;
   std::string readError;
   const bool read = store.ForEachSession(
@@ -807,7 +870,10 @@ bool ExportHistoryCsv(AnalyticsStore& store, const std::string& csvPath, std::st
                 std::to_string(s.timesJumped) + ',' + std::to_string(s.timesDoubleJumped) + ',' +
                 std::to_string(s.timesFlew) + ',' + std::to_string(s.stageReached) + ',' + Number(s.secondsPlayed) +
                 ',' + (s.squeezes ? std::to_string(*s.squeezes) : "") + ',' +
-                (s.peakPercent ? Number(*s.peakPercent) : "") + "\r\n";
+                (s.peakPercent ? Number(*s.peakPercent) : "") + ',' +
+                Cell(s.nearMisses, [](int v) { return std::to_string(v); }) + ',' + Cell(s.medianPeakPercent, Number) +
+                ',' + Cell(s.medianHoldSeconds, Number) + ',' + Cell(s.driftPercent, Number) + ',' +
+                Cell(s.fatigueNotices, [](int v) { return std::to_string(v); }) + "\r\n";
         ++count;
       },
       readError);

@@ -72,6 +72,8 @@ class AnalyticsStore : public engine::QueuedAnalyticsService, public PlayHistory
   bool OpenDatabase(std::string& reason, bool& damaged);
   void Close();
   bool Execute(const char* sql, std::string& error);
+  // Gives a store of an older version the session columns added since.
+  bool AddMissingColumns(std::string& error);
   void BindSession(sqlite3_stmt* stmt, const SessionRecord& s);
   void ReportWriteFailure(const std::string& what);
   bool Salvage(const std::string& fresh, std::string& said);

@@ -21,7 +21,12 @@ void TracePlayHistory::EndSession(std::int64_t id, const SessionRecord& s) {
                             {"stageReached", s.stageReached},
                             {"secondsPlayed", s.secondsPlayed},
                             {"squeezes", s.squeezes.value_or(-1)},
-                            {"peakPercent", s.peakPercent.value_or(-1.0)}});
+                            {"peakPercent", s.peakPercent.value_or(-1.0)},
+                            {"nearMisses", s.nearMisses.value_or(-1)},
+                            {"medianPeakPercent", s.medianPeakPercent.value_or(-1.0)},
+                            {"medianHoldSeconds", s.medianHoldSeconds.value_or(-1.0)},
+                            {"driftPercent", s.driftPercent.value_or(0.0)},
+                            {"fatigueNotices", s.fatigueNotices.value_or(-1)}});
 }
 
 PlayHistory& HistoryOf(engine::Engine& engine) {

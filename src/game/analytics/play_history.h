@@ -28,6 +28,13 @@ struct SessionRecord {
   // With a device only.
   std::optional<int> squeezes;
   std::optional<double> peakPercent;  // the highest level, in percent of the calibrated clenched level
+  // The effort of the run, with a device only. Peaks and the drift are in percent of the
+  // calibrated span (relaxed 0, clenched 100).
+  std::optional<int> nearMisses;             // rises past the release threshold that fell back short of a squeeze
+  std::optional<double> medianPeakPercent;   // the median of the squeezes' peaks
+  std::optional<double> medianHoldSeconds;   // the median time a squeeze was held
+  std::optional<double> driftPercent;        // the farthest the followed rest level moved (signed)
+  std::optional<int> fatigueNotices;         // "rest your hand" notices shown
 };
 
 // What the history page shows, read when it opens.

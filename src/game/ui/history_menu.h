@@ -26,12 +26,25 @@ class HistoryMenu : public engine::Component {
   engine::Ref<engine::Text> secondsColumn;
   engine::Ref<engine::Text> squeezesColumn;
   engine::Ref<engine::Text> peakColumn;
+  engine::Ref<engine::Text> nearMissesColumn;
+  engine::Ref<engine::Text> medianPeakColumn;
+  engine::Ref<engine::Text> holdColumn;
+  engine::Ref<engine::Text> driftColumn;
+  engine::Ref<engine::Text> noticesColumn;
   engine::Ref<engine::UiLines> plot;
   engine::Ref<engine::Text> plotTopText;  // the value at the plot's top edge
+  // The median peak of the runs, with the dates of the first, middle and last run under it;
+  // a date text is a child of the plot's object, and its anchors' x follow its run.
+  engine::Ref<engine::UiLines> peakPlot;
+  engine::Ref<engine::Text> peakTopText;
+  engine::Ref<engine::Text> firstDate;
+  engine::Ref<engine::Text> middleDate;
+  engine::Ref<engine::Text> lastDate;
   int tableRows = 8;
   int plotRuns = 30;
   engine::Color scoreColor{1, 0.82f, 0.3f, 1};
   engine::Color squeezeColor{0.35f, 0.75f, 0.95f, 1};
+  engine::Color peakColor{0.75f, 0.6f, 1, 1};
   float markSize = 4;  // canvas units each side of a run's point
 
   void VisitSettings(engine::SettingsVisitor& v) override;
@@ -46,11 +59,15 @@ class HistoryMenu : public engine::Component {
 
  private:
   void ShowPlot();
+  void ShowPeakPlot();
+  // A short stroke at each point, so a single run, or runs between gaps, still show.
+  void ShowMarks(engine::UiLines& lines, const std::vector<engine::Vec2>& points, int first, int count) const;
 
   engine::Ref<Menu> menu_;
   HistoryView view_;
   bool wasShown_ = false;
   int scoreLine_ = -1, squeezeLine_ = -1, marks0_ = -1;
+  int peakLine_ = -1, peakMarks0_ = -1;
   int plotCapacity_ = 0;
 };
 

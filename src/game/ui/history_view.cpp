@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 namespace game {
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr const char* kNone = "\xE2\x80\x93";  // an en dash: no value
 constexpr float kPlotMargin = 0.03f;          // of the plot's width, left and right of the runs
+constexpr float kPlotFloor = 0.05f;           // of its height, below 0 and above the top: marks stay off the border
 constexpr std::size_t kLongestReason = 80;    // characters of a read error shown on the page
 
 // A whole number shown as it is; kept values are the game's own, so no bound beyond int.
@@ -31,9 +33,34 @@ std::string When(std::int64_t ms, ToCalendar calendar) {
   return n > 0 ? std::string(text, n) : "?";
 }
 
-float PlotY(double value, int top) { return static_cast<float>(std::clamp(value / top, 0.0, 1.0)); }
+std::string Signed(double v) {
+  if (!std::isfinite(v) || std::abs(v) > 1e9) return kNone;
+  const long long n = std::llround(v);
+  return (n > 0 ? "+" : "") + Whole(n);
+}
+
+std::string Tenths(double v) {
+  if (!std::isfinite(v) || v < 0 || v > 1e9) return kNone;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", v);
+  return text;
+}
+
+std::string Day(std::int64_t ms, ToCalendar calendar) {
+  const std::int64_t seconds = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+  std::tm tm{};
+  char text[32];
+  if (!calendar(static_cast<std::time_t>(seconds), tm)) return "?";
+  const std::size_t n = std::strftime(text, sizeof text, "%d %b", &tm);
+  return n > 0 ? std::string(text, n) : "?";
+}
 
 }  // namespace
+
+float PlotY(double value, int top) {
+  const double share = top > 0 ? value / top : 0;
+  return kPlotFloor + (1 - 2 * kPlotFloor) * static_cast<float>(std::clamp(std::isfinite(share) ? share : 0, 0.0, 1.0));
+}
 
 bool LocalCalendar(std::time_t t, std::tm& out) {
   // The game's one thread is the only caller, so the shared buffer is safe here.
@@ -80,6 +107,11 @@ HistoryView BuildHistoryView(const HistoryExcerpt& history, int tableRows, int p
     r.seconds = Rounded(s.secondsPlayed);
     r.squeezes = s.squeezes ? Whole(*s.squeezes) : kNone;
     r.peak = s.peakPercent ? Rounded(*s.peakPercent) : kNone;
+    r.nearMisses = s.nearMisses ? Whole(*s.nearMisses) : kNone;
+    r.medianPeak = s.medianPeakPercent ? Rounded(*s.medianPeakPercent) : kNone;
+    r.hold = s.medianHoldSeconds ? Tenths(*s.medianHoldSeconds) : kNone;
+    r.drift = s.driftPercent ? Signed(*s.driftPercent) : kNone;
+    r.notices = s.fatigueNotices ? Whole(*s.fatigueNotices) : kNone;
   }
   const int runs = std::max(history.finishedRuns, static_cast<int>(history.runs.size()));
   view.best = "Best score: " + Whole(std::max(history.bestScore, 0)) + " (" + Whole(runs) +
@@ -89,18 +121,25 @@ HistoryView BuildHistoryView(const HistoryExcerpt& history, int tableRows, int p
   const int n = static_cast<int>(std::min(history.runs.size(), static_cast<std::size_t>(std::clamp(plotRuns, 2, 100))));
   view.plotted = n;
   int largest = 0;
+  double largestPeak = 100;
   for (int i = 0; i < n; ++i) {
     const SessionRecord& s = history.runs[static_cast<std::size_t>(i)];
     largest = std::max({largest, s.score, s.squeezes.value_or(0)});
+    if (s.medianPeakPercent && std::isfinite(*s.medianPeakPercent) && *s.medianPeakPercent < 1e6)
+      largestPeak = std::max(largestPeak, *s.medianPeakPercent);
   }
   view.plotTop = PlotTop(largest);
+  view.peakTop = PlotTop(static_cast<int>(std::ceil(largestPeak)));
   view.scorePoints.reserve(static_cast<std::size_t>(n));
   view.squeezePoints.reserve(static_cast<std::size_t>(n));
+  view.peakPoints.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const SessionRecord& s = history.runs[static_cast<std::size_t>(n - 1 - i)];
     const float x = n == 1 ? 0.5f : kPlotMargin + (1 - 2 * kPlotMargin) * static_cast<float>(i) / static_cast<float>(n - 1);
     view.scorePoints.push_back({x, PlotY(s.score, view.plotTop)});
     if (s.squeezes) view.squeezePoints.push_back({x, PlotY(*s.squeezes, view.plotTop)});
+    if (s.medianPeakPercent) view.peakPoints.push_back({x, PlotY(*s.medianPeakPercent, view.peakTop)});
+    if (i == 0 || i == n - 1 || (n > 2 && i == (n - 1) / 2)) view.dates.push_back({x, Day(s.startedAtMs, calendar)});
   }
   return view;
 }

@@ -22,6 +22,18 @@ struct HistoryRow {
   std::string seconds;
   std::string squeezes;  // "–" without a device
   std::string peak;      // percent of the clenched level, "–" without a device
+  // The effort of the run, "–" without a device (or, for the peak and the hold, without a squeeze).
+  std::string nearMisses;
+  std::string medianPeak;  // percent of the calibrated span
+  std::string hold;        // median seconds held, one decimal
+  std::string drift;       // percent of the span the rest level moved, signed ("+4", "-2", "0")
+  std::string notices;     // fatigue notices shown
+};
+
+// A date under the plot, at `x` (0..1 of its width).
+struct PlotDate {
+  float x = 0;
+  std::string text;  // "30 Dec"
 };
 
 struct HistoryView {
@@ -36,6 +48,11 @@ struct HistoryView {
   std::vector<engine::Vec2> squeezePoints;  // only runs with a device
   int plotTop = 0;                          // the value at the plot's top edge
   int plotted = 0;                          // runs in the plot
+  // The median peak of each run with squeezes, at the same x as its run, against peakTop
+  // (percent of the span, at least 100); the dates of the first, middle and last run plotted.
+  std::vector<engine::Vec2> peakPoints;
+  int peakTop = 0;
+  std::vector<PlotDate> dates;
 };
 
 // `tableRows` and `plotRuns` are bounded to what a page can hold (1..50, 2..100).
@@ -44,5 +61,8 @@ HistoryView BuildHistoryView(const HistoryExcerpt& history, int tableRows, int p
 
 // The plot's top edge for a largest value: a round number at or above it (at least 5).
 int PlotTop(int largest);
+
+// Where a value lies between a plot's floor (0) and its top, kept off the plot's border.
+float PlotY(double value, int top);
 
 }  // namespace game

@@ -7,7 +7,7 @@
 
 #include "engine/ui/ui_system.h"
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 #include "game/ui/force_plot.h"
 #include "game/ui/menu.h"
 
@@ -169,9 +169,14 @@ void QuorvelMenu::StartGuidedCalibration() {
 void QuorvelMenu::Update() {
   const engine::GameObject* page = menu_->quorvelMenu.Get();
   const bool shown = page && page->ActiveInHierarchy();
-  if (shown && plot)
-    plot->Layout(engine().time().realTime, quorvelController_->relaxedLevel(), quorvelController_->clenchedLevel(),
-                 quorvelController_->squeezeThreshold, quorvelController_->releaseThreshold);
+  if (shown && plot) {
+    // The plot's scale is the sliders' own: 0 % at its floor, 100 % at its top.
+    const QuorvelController& d = *quorvelController_;
+    plot->levelBottom = d.minimumThreshold;
+    plot->levelTop = d.maximumThreshold;
+    plot->Layout(engine().time().realTime, PlotLevels{d.relaxedLevel(), d.clenchedLevel(), d.squeezeThreshold,
+                                                      d.releaseThreshold, d.relaxedLevel()});
+  }
   if (guided_ == Guided::Idle) return;
   if (!shown) {
     StopGuided("");
@@ -210,7 +215,7 @@ void QuorvelMenu::Update() {
   // Through the sliders, as a player's own setting goes: their changes hand the levels over.
   relaxedSlider->SetValue(relaxed);
   clenchedSlider->SetValue(clenched);
-  std::snprintf(line, sizeof line, "Calibrated: relaxed %d, clenched %d", ShownNumber(relaxed),
+  std::snprintf(line, sizeof line, "Calibrated: relaxed %d %%, clenched %d %%", ShownNumber(relaxed),
                 ShownNumber(clenched));
   SetGuidedText(line);
 }

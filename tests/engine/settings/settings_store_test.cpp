@@ -324,7 +324,7 @@ TEST_F(SettingsStoreTest, AnOversizedFileIsSetAsideAndIgnoredKeysGetOneLine) {
     EXPECT_FALSE(store.HasKey("launched"));
     EXPECT_EQ(ReadFile(path_ + ".damaged"), big);
     ASSERT_EQ(log_.size(), 1u);
-    EXPECT_NE(log_[0].find("is damaged (larger than 65536 bytes)"), std::string::npos) << log_[0];
+    EXPECT_NE(log_[0].find("is damaged (larger than " + std::to_string(SettingsStore::kMaxFileSize) + " bytes)"), std::string::npos) << log_[0];
   }
 
   log_.clear();

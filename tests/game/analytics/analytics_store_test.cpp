@@ -324,6 +324,11 @@ TEST_F(StoreTest, SessionsExportAsCsvWithQuotingAndEmptyCellsForWhatIsMissing) {
   game::SessionRecord withDevice = Session(3, "tag, with \"quotes\"\nand a line");
   withDevice.squeezes = 14;
   withDevice.peakPercent = 87.5;
+  withDevice.nearMisses = 0;  // a device run without a near miss keeps 0, not "none"
+  withDevice.medianPeakPercent = 92.25;
+  withDevice.medianHoldSeconds = 0.4;
+  withDevice.driftPercent = -3.25;
+  withDevice.fatigueNotices = 1;
   const std::int64_t b = store->BeginSession(withDevice);
   store->EndSession(b, withDevice);
   now = 1709210096000;  // a leap day: 2024-02-29T12:34:56Z
@@ -336,11 +341,58 @@ TEST_F(StoreTest, SessionsExportAsCsvWithQuotingAndEmptyCellsForWhatIsMissing) {
   EXPECT_EQ(rows, 3);
   EXPECT_EQ(Read(csv),
             "id,started,ended,build,score,times_eaten,times_jumped,times_double_jumped,times_flew,stage_reached,"
-            "seconds_played,squeezes,peak_percent\r\n"
-            "1,2026-01-01T00:00:00Z,2026-01-01T00:01:30Z,desk,12,12,7,0,0,2,61.25,,\r\n"
+            "seconds_played,squeezes,peak_percent,near_misses,median_peak_percent,median_hold_seconds,drift_percent,"
+            "fatigue_notices\r\n"
+            "1,2026-01-01T00:00:00Z,2026-01-01T00:01:30Z,desk,12,12,7,0,0,2,61.25,,,,,,,\r\n"
             "2,2026-01-01T00:01:30Z,2026-01-01T00:01:30Z,\"tag, with \"\"quotes\"\"\nand a line\",3,3,7,0,0,2,61.25,14,"
-            "87.50\r\n"
-            "3,2024-02-29T12:34:56Z,,killed,0,0,7,0,0,2,61.25,,\r\n");
+            "87.50,0,92.25,0.40,-3.25,1\r\n"
+            "3,2024-02-29T12:34:56Z,,killed,0,0,7,0,0,2,61.25,,,,,,,\r\n");
+}
+
+TEST_F(StoreTest, AStoreOfTheFirstVersionGainsTheEffortColumnsAndKeepsItsRunsWithoutThem) {
+  fs::create_directories(fs::path(path).parent_path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE events(id INTEGER PRIMARY KEY, sent_at_ms INTEGER NOT NULL, name TEXT NOT NULL,"
+                         " parameters TEXT NOT NULL);"
+                         "CREATE TABLE sessions(id INTEGER PRIMARY KEY, started_at_ms INTEGER NOT NULL, ended_at_ms "
+                         "INTEGER, build_tag TEXT NOT NULL, score INTEGER NOT NULL, times_eaten INTEGER NOT NULL,"
+                         " times_jumped INTEGER NOT NULL, times_double_jumped INTEGER NOT NULL, times_flew INTEGER NOT "
+                         "NULL, stage_reached INTEGER NOT NULL, seconds_played REAL NOT NULL, squeezes INTEGER, "
+                         "peak_percent REAL);"
+                         "INSERT INTO sessions VALUES(1, 1000, 2000, 'old', 9, 9, 4, 1, 0, 1, 30.5, 12, 80.0);"
+                         "PRAGMA user_version=1;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  for (int open = 0; open < 2; ++open) {  // the second open finds the columns there
+    SCOPED_TRACE(open);
+    auto store = Open();
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(fs::exists(path + ".damaged"));
+    game::HistoryExcerpt h = store->ReadRecent(5);
+    ASSERT_TRUE(h.error.empty()) << h.error;
+    ASSERT_EQ(h.runs.size(), static_cast<std::size_t>(1 + open));
+    const game::SessionRecord& old = h.runs.back();
+    EXPECT_EQ(old.score, 9);
+    EXPECT_EQ(old.squeezes, 12);
+    EXPECT_FALSE(old.nearMisses);
+    EXPECT_FALSE(old.medianPeakPercent);
+    EXPECT_FALSE(old.fatigueNotices);
+    if (open == 0) {
+      game::SessionRecord s = Session(5, "new");
+      s.squeezes = 3;
+      s.nearMisses = 2;
+      s.medianHoldSeconds = 0.5;
+      store->EndSession(store->BeginSession(s), s);
+    } else {
+      EXPECT_EQ(h.runs[0].nearMisses, 2);
+      EXPECT_EQ(h.runs[0].medianHoldSeconds, 0.5);
+      EXPECT_FALSE(h.runs[0].driftPercent);
+    }
+  }
 }
 
 TEST_F(StoreTest, AnExportThatCannotBeWrittenFailsWithTheReasonAndLeavesTheOldFile) {

@@ -115,7 +115,7 @@ TEST(HistoryView, NonsenseFromTheFileIsShownAsNoValueNotAsGarbage) {
   EXPECT_EQ(v.rows[0].peak, kDash);
   // Windows' C library has no calendar before 1970: there the moment shows as unknown.
   EXPECT_EQ(v.rows[0].when, testing_support::kWindows ? "?" : "1969-12-31 23:59");
-  EXPECT_EQ(v.scorePoints.at(0).y, 0) << "a negative score sits on the floor of the plot";
+  EXPECT_FLOAT_EQ(v.scorePoints.at(0).y, 0.05f) << "a negative score sits on the floor of the plot, off its border";
   EXPECT_EQ(BuildHistoryView(h, 10, 30, NoCalendar).rows[0].when, "?");
 }
 
@@ -130,17 +130,56 @@ TEST(HistoryView, ThePlotRunsOldestToNewestAcrossTheWidthAgainstARoundTop) {
   EXPECT_EQ(v.plotTop, 100);
   EXPECT_NEAR(v.scorePoints.front().x, 0.03f, 1e-6);
   EXPECT_NEAR(v.scorePoints.back().x, 0.97f, 1e-6);
-  EXPECT_NEAR(v.scorePoints.front().y, 0.11f, 1e-6);
-  EXPECT_NEAR(v.scorePoints.back().y, 0.40f, 1e-6);
+  // Values 0..top lie within 5 % .. 95 % of the height, so no mark sits on the border.
+  EXPECT_NEAR(v.scorePoints.front().y, 0.05f + 0.9f * 0.11f, 1e-6);
+  EXPECT_NEAR(v.scorePoints.back().y, 0.05f + 0.9f * 0.40f, 1e-6);
   for (std::size_t i = 1; i < v.scorePoints.size(); ++i) EXPECT_GT(v.scorePoints[i].x, v.scorePoints[i - 1].x);
   ASSERT_EQ(v.squeezePoints.size(), 15u) << "only the runs with a device";
-  EXPECT_NEAR(v.squeezePoints.back().y, 0.80f, 1e-6);
+  EXPECT_NEAR(v.squeezePoints.back().y, 0.05f + 0.9f * 0.80f, 1e-6);
   EXPECT_EQ(v.squeezePoints.back().x, v.scorePoints.back().x);
 
   const HistoryView one = BuildHistoryView(Kept({3}), 10, 30, Utc);
   ASSERT_EQ(one.scorePoints.size(), 1u);
   EXPECT_EQ(one.scorePoints[0].x, 0.5f) << "a single run in the middle";
   EXPECT_EQ(one.plotTop, 10) << "its 6 squeezes are above 5";
+}
+
+TEST(HistoryView, TheEffortColumnsShowADashForRunsWithoutTheDeviceAndThePeakPlotCarriesDates) {
+  HistoryExcerpt h = Kept({9, 8, 7, 6, 5});
+  // Newest first: a run with the device and its effort, one without, and three more with.
+  h.runs[0].nearMisses = 0;
+  h.runs[0].medianPeakPercent = 91.6;
+  h.runs[0].medianHoldSeconds = 0.46;
+  h.runs[0].driftPercent = -3.6;
+  h.runs[0].fatigueNotices = 1;
+  h.runs[2].driftPercent = 0.2;
+  h.runs[2].medianPeakPercent = 250;
+  h.runs[4].medianPeakPercent = 60;
+  const HistoryView v = BuildHistoryView(h, 10, 30, Utc);
+  ASSERT_EQ(v.rows.size(), 5u);
+  EXPECT_EQ(v.rows[0].nearMisses, "0") << "a device run without near misses has 0 of them";
+  EXPECT_EQ(v.rows[0].medianPeak, "92");
+  EXPECT_EQ(v.rows[0].hold, "0.5");
+  EXPECT_EQ(v.rows[0].drift, "-4");
+  EXPECT_EQ(v.rows[0].notices, "1");
+  EXPECT_EQ(v.rows[2].drift, "0");
+  for (const auto* cell : {&v.rows[1].nearMisses, &v.rows[1].medianPeak, &v.rows[1].hold, &v.rows[1].drift,
+                           &v.rows[1].notices, &v.rows[1].squeezes, &v.rows[1].peak})
+    EXPECT_EQ(*cell, kDash);
+
+  // Three runs have a median peak; the largest, 250 %, sets a round top above 100.
+  EXPECT_EQ(v.peakTop, 500);
+  ASSERT_EQ(v.peakPoints.size(), 3u);
+  EXPECT_NEAR(v.peakPoints[0].y, 0.05f + 0.9f * 60 / 500, 1e-6) << "oldest first";
+  EXPECT_EQ(v.peakPoints[2].x, v.scorePoints.back().x);
+  // The dates of the oldest, the middle and the newest run, below their points.
+  ASSERT_EQ(v.dates.size(), 3u);
+  EXPECT_EQ(v.dates[0].text, "31 Dec");
+  EXPECT_EQ(v.dates[2].text, "01 Jan");
+  EXPECT_EQ(v.dates[0].x, v.scorePoints.front().x);
+  EXPECT_EQ(v.dates[1].x, v.scorePoints[2].x);
+  EXPECT_EQ(BuildHistoryView(Kept({1}), 10, 30, Utc).dates.size(), 1u);
+  EXPECT_EQ(BuildHistoryView(Kept({1, 2}), 10, 30, Utc).peakTop, 100) << "no peaks: the clenched level's 100 %";
 }
 
 TEST(HistoryView, ThePlotsTopIsARoundNumberAtOrAboveTheLargestValue) {

@@ -1,10 +1,11 @@
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "game/device/device_fixture.h"
 #include "engine/settings/settings_store.h"
@@ -81,6 +82,35 @@ TEST_F(Detector, AFallOnlyTo31000NeverReleasesSoTheSecondSqueezeIsNotSeen) {
   Feed(31000, 20);
   Feed(36000, 20);
   EXPECT_EQ(Jumps(), 1);
+}
+
+// What the history counts: one squeeze-started per squeeze, one squeeze-ended with the
+// highest level from its start to its release. A link lost while released starts none, and
+// the hold it leaves (a release must come first) is no squeeze either.
+TEST_F(Detector, EachSqueezeStartsAndEndsOnceWithItsPeak) {
+  int started = 0;
+  std::vector<float> peaks;
+  auto s = f.detector->SubscribeSqueezeStarted(*f.jump, [&] { ++started; });
+  auto e = f.detector->SubscribeSqueezeEnded(*f.jump, [&](float peak) { peaks.push_back(peak); });
+  Feed(36000, 5);
+  Feed(41000, 10);
+  Feed(38000, 10);
+  EXPECT_EQ(started, 1);
+  EXPECT_FLOAT_EQ(f.detector->squeezePeak(), 41000);
+  Feed(20000, 5);
+  EXPECT_THAT(peaks, ElementsAre(41000));
+  EXPECT_EQ(f.detector->squeezePeak(), 0);
+
+  f.detector->ReleaseSqueeze();  // released when the link goes
+  Feed(42000, 20);
+  EXPECT_EQ(started, 1) << "the returning samples must show a release first";
+  Feed(20000, 5);
+  EXPECT_THAT(peaks, ElementsAre(41000)) << "the hold after the loss was no squeeze";
+  Feed(36000, 5);
+  EXPECT_EQ(started, 2);
+  f.detector->ReleaseSqueeze();  // a squeeze under way ends with the link
+  EXPECT_THAT(peaks, ElementsAre(41000, 36000));
+  EXPECT_EQ(Jumps(), 2);
 }
 
 TEST(DetectorFlags, TheGameFlagsDecideWhetherASqueezeJumpsButTheDetectorMovesAnyway) {
@@ -161,15 +191,39 @@ TEST_F(Detector, UpdateThresholdsDerivesBothAndStoresThem) {
   EXPECT_FLOAT_EQ(store.GetFloat("releaseThreshold"), 17500);
 }
 
-TEST_F(Detector, TheDefaultThresholdsReadBackAsPercentagesAndRoundTrip) {
-  const auto [relaxed, clenched] = f.detector->GetThresholds();
-  EXPECT_NEAR(relaxed, 66.667f, 0.01f);
-  EXPECT_NEAR(clenched, 83.333f, 0.01f);
-  f.detector->SetThresholds(relaxed, clenched);
-  f.detector->UpdateThresholds();
-  EXPECT_NEAR(f.detector->squeezeThreshold, 33750, 0.5f);
-  EXPECT_NEAR(f.detector->releaseThreshold, 31250, 0.5f);
-  // Out-of-range percentages act as the nearest end.
+TEST(DetectorSetUp, WithoutStoredLevelsTheLevelsAreTheExactInverseOfTheThresholds) {
+  // The levels whose thresholds are the ones in force, so handing them back changes nothing:
+  // span = (squeeze - release) / (0.75 - 0.25), relaxed = release - 0.25 * span.
+  const struct {
+    const char* what;
+    std::optional<float> release, squeeze;
+    float relaxed, clenched, releaseAfter, squeezeAfter;
+  } cases[] = {
+      {"nothing stored: the scene's", {}, {}, 27500, 37500, 30000, 35000},
+      {"only thresholds stored", 15000, 20000, 12500, 22500, 15000, 20000},
+      {"only the squeeze stored", {}, 38000, 26000, 42000, 30000, 38000},
+      {"uneven values", 12345, 23456, 6789.5f, 29011.5f, 12345, 23456},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceFixture f;
+    if (c.release) f.eng->settingsStore().SetFloat("releaseThreshold", *c.release);
+    if (c.squeeze) f.eng->settingsStore().SetFloat("squeezeThreshold", *c.squeeze);
+    f.Begin();
+    EXPECT_FLOAT_EQ(f.detector->relaxedLevel(), c.relaxed);
+    EXPECT_FLOAT_EQ(f.detector->clenchedLevel(), c.clenched);
+    // What the calibration page does when it opens and when it is left.
+    for (int visit = 0; visit < 3; ++visit) {
+      const auto [relaxed, clenched] = f.detector->GetThresholds();
+      f.detector->SetThresholds(relaxed, clenched);
+      f.detector->UpdateThresholds();
+      EXPECT_EQ(f.detector->releaseThreshold, c.releaseAfter);
+      EXPECT_EQ(f.detector->squeezeThreshold, c.squeezeAfter);
+    }
+  }
+}
+
+TEST_F(Detector, PercentagesOutsideTheScaleActAsTheNearestEnd) {
   f.detector->SetThresholds(-20, 180);
   EXPECT_FLOAT_EQ(f.detector->relaxedLevel(), 10000);
   EXPECT_FLOAT_EQ(f.detector->clenchedLevel(), 40000);
@@ -181,8 +235,6 @@ TEST(DetectorSetUp, StoredThresholdsReplaceTheSceneOnesAtInitialize) {
   f.Begin();
   EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 38000);
   EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 30000) << "no stored key: the scene's value";
-  EXPECT_FLOAT_EQ(f.detector->clenchedLevel(), 38000);
-  EXPECT_FLOAT_EQ(f.detector->relaxedLevel(), 30000);
   f.eng->settingsStore().SetFloat("releaseThreshold", 15000);
   f.detector->Initialize();
   EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 15000);
@@ -224,7 +276,7 @@ TEST(DetectorSetUp, StoredThresholdsThatCannotWorkGiveWayToTheScenesWithOneLine)
     f.Begin();
     EXPECT_FLOAT_EQ(f.detector->releaseThreshold, 30000);
     EXPECT_FLOAT_EQ(f.detector->squeezeThreshold, 35000);
-    EXPECT_FLOAT_EQ(f.detector->relaxedLevel(), 30000);
+    EXPECT_FLOAT_EQ(f.detector->relaxedLevel(), 27500);
     std::vector<std::string> lines;
     for (const auto& l : f.log)
       if (l.find("Stored thresholds ignored") != std::string::npos) lines.push_back(l);
