@@ -114,6 +114,7 @@ class GameRun {
   }
 
   bool Headless() const { return opt_.headless; }
+  engine::Engine* engine() { return engine_.get(); }
 
  private:
   // The steps of Begin, in order; each gives an exit status when the run ends there.
@@ -144,7 +145,8 @@ class GameRun {
 std::optional<int> GameRun::Begin(int argc, char** argv) {
   if (const std::optional<int> status = ReadOptions(argc, argv)) return status;
   if (!opt_.exportHistory.empty())
-    return ExportHistory(AnalyticsStorePath(opt_.analytics, engine::SdlUserDataFolder()), opt_.exportHistory);
+    return ExportHistory(AnalyticsStorePath(opt_.analytics, engine::SdlUserDataFolder()), opt_.exportHistory,
+                         opt_.force);
   if (const std::optional<int> status = MakeEngine()) return status;
   if (const std::optional<int> status = OpenTrace()) return status;
   if (const std::optional<int> status = LoadGame()) return status;
@@ -312,10 +314,13 @@ int GameRun::End() {
 
 namespace {
 
+GameRun* running = nullptr;  // the page's run, for the page's questions below
+
 void BrowserFrame(void* arg) {
   auto* run = static_cast<GameRun*>(arg);
   if (run->Frame()) return;
   emscripten_cancel_main_loop();
+  running = nullptr;
   const int status = run->End();
   delete run;
   // The page says that the game has ended (a browser tab cannot be closed by its page).
@@ -333,6 +338,20 @@ EM_BOOL VisibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) 
 
 }  // namespace
 
+// For the page and its test: where a control of the game is, so a real touch can reach it.
+// Writes x, y, width, height over the frame (0..1 from the top-left) into `box`; 0 when
+// there is no such usable control.
+extern "C" EMSCRIPTEN_KEEPALIVE int chomp_control_on_frame(const char* path, float* box) {
+  if (!running || !path || !box || !running->engine()) return 0;
+  const std::optional<ControlBox> b = ControlOnFrame(*running->engine(), path);
+  if (!b) return 0;
+  box[0] = b->x;
+  box[1] = b->y;
+  box[2] = b->width;
+  box[3] = b->height;
+  return 1;
+}
+
 int RunGame(int argc, char** argv) {
   auto* run = new GameRun;
   if (const std::optional<int> status = run->Begin(argc, argv)) {
@@ -340,6 +359,7 @@ int RunGame(int argc, char** argv) {
     EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0); }, *status);
     return *status;
   }
+  running = run;
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, VisibilityChanged);
   // Returns at once; the browser calls the frame from now on, and the run ends in it.
   emscripten_set_main_loop_arg(BrowserFrame, run, 0, 0);

@@ -33,7 +33,9 @@ void GameProgress::LogTimeScaleIfDue(bool stageEntered) {
   if (!stageEntered && now < nextLogAt_) return;
   LogTimeScale("Time scale: ", scale);
   loggedScale_ = scale;
-  nextLogAt_ = now + timeScaleLogPeriod;
+  // On the beat of the period while the scale keeps changing, so the lines do not drift
+  // later by a frame each.
+  nextLogAt_ = now - nextLogAt_ < timeScaleLogPeriod ? nextLogAt_ + timeScaleLogPeriod : now + timeScaleLogPeriod;
 }
 
 void GameProgress::Start() {
