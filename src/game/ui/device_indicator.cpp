@@ -49,9 +49,9 @@ namespace {
 const char* FailureWords(const std::string& reason) {
   auto has = [&](const char* part) { return reason.find(part) != std::string::npos; };
   if (has("switched off") || has("blocked")) return "Bluetooth is off";
-  if (has("No Bluetooth adapter") || has("system bus") || has("bluetoothd") || has("not available") ||
-      has("was removed"))
+  if (has("No Bluetooth adapter") || has("system bus") || has("not available") || has("was removed"))
     return "No Bluetooth on this device";
+  if (has("service stopped")) return "Bluetooth stopped";
   if (has("No data from the device")) return "The squeeze device sends nothing";
   if (has("Cannot find device") || has("not known") || has("did not answer")) return "No squeeze device found";
   return "Could not connect to the squeeze device";

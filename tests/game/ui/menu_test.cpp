@@ -141,7 +141,13 @@ TEST(Menu, TabAndPlayAgainAfterGameOverEndInTheSameState) {
 // The play screen's pause button is Escape for a finger: shown in play, it opens the main
 // page; hidden under a page and after game over. A tap on it is no jump.
 TEST(Menu, ThePauseButtonOpensTheMainPageAndIsShownOnlyInPlay) {
-  MenuFixture f(ui_testing::FreshSettingsPath(), "none", {"Menu/Menu.showOnStart=false"});
+  const std::string settings = ui_testing::FreshSettingsPath();
+  {
+    engine::SettingsStore store(settings);
+    store.SetInt("launched", 1);  // not the first launch, which opens on the instructions
+    ASSERT_TRUE(store.Save());
+  }
+  MenuFixture f(settings, "none", {"Menu/Menu.showOnStart=false"});
   f.Step(2);
   ASSERT_TRUE(f.Shown("Menu/PauseButton"));
   f.state().SetJumpEnabled(true);
@@ -162,6 +168,7 @@ TEST(Menu, ThePauseButtonOpensTheMainPageAndIsShownOnlyInPlay) {
   f.state().GameOver();
   f.Step();
   EXPECT_FALSE(f.Shown("Menu/PauseButton"));
+  std::remove(settings.c_str());
 }
 
 TEST(Menu, EscapeOpensTheMainPageInPlayAndTakesTheWayBackOnAPage) {
