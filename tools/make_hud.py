@@ -129,7 +129,7 @@ def hud():
         {"type": "Panel", "color": [0.06, 0.11, 0.17, 0.38]},
         {"type": "Text", "text": "Score: 0", "fontSize": 34, "color": "#fff7e6", "anchor": "center"}]}
     banner = {"name": "StageBanner", "active": False, "components": [
-        rect((0, 150), (540, 130)),
+        rect((0, 40), (540, 130)),
         {"type": "Panel", "color": BOX, "borderColor": "#ffd166", "borderWidth": 3}],
         "children": [text("Title", "Stage 1 of 5", (0, 18), (520, 66), 54, "#ffd166"),
                      text("Subtitle", "", (0, -36), (520, 36), 28, INK)]}

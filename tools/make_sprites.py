@@ -637,7 +637,9 @@ def hill(name, w, h, body, light, bumps):
     d.ellipse(s(w * 0.12, 20, w * 0.66, h * 1.2), fill=light)
     for bx, by, r in bumps:  # bushes along the crest
         d.ellipse(s(bx - r, by - r, bx + r, by + r), fill=mix(body, (0, 0, 0, 255), 0.08))
-    layer = outlined(layer, 2, (70, 96, 92, 255))
+    # Outlined softly: far away, and where hills overlap their edges must not stack into
+    # rows of dark lines.
+    layer = outlined(layer, 2, mix(body, (40, 70, 60, 255), 0.35))
     finish(layer, name, WORLD)
 
 

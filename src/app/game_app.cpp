@@ -156,7 +156,8 @@ std::optional<int> GameRun::Begin(int argc, char** argv) {
   }
 
   if (!opt_.exportHistory.empty())
-    return ExportHistory(AnalyticsStorePath(opt_.analytics, engine::SdlUserDataFolder()), opt_.exportHistory);
+    return ExportHistory(AnalyticsStorePath(opt_.analytics, engine::SdlUserDataFolder()), opt_.exportHistory,
+                         opt_.force);
 
   engine::SdlPlatformOptions popt;
   popt.headless = opt_.headless;

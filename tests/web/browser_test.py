@@ -529,7 +529,8 @@ async def whole_run_by_touch(phone):
 
 async def run_phone(build):
     server = page_tools.PageServer(build)
-    chromium = page_tools.Chromium()
+    # A phone's rule for sound, which headless Chromium does not keep by itself.
+    chromium = page_tools.Chromium(["--autoplay-policy=document-user-activation-required"])
     report = []
     try:
         cdp = await page_tools.Cdp.open(chromium.ws)

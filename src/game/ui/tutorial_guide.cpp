@@ -6,7 +6,7 @@
 #include "game/creatures/npc.h"
 #include "game/creatures/npc_spawner.h"
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 #include "game/ui/tutorial_text.h"
 
 #include <nlohmann/json.hpp>

@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/null_platform.h"
-#include "engine/render/register_render.h"
+#include "engine/engine_components.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"

@@ -22,6 +22,8 @@
 #include "engine/audio/audio_source.h"
 #include "engine/ui/rect_transform.h"
 #include "game/flow/game_progress.h"
+#include "game/world/ground_scroller.h"
+#include "game/world/background_spawner.h"
 #include "game/creatures/npc_spawner.h"
 #include "engine/render/drawable.h"
 #include "engine/scene/template.h"
@@ -478,6 +480,47 @@ TEST(DrawOrder, ThePlayerIsInFrontOfTheCreatureThatHitsItAndAtGameOver) {
     hud.eng->scene().Destroy(*creature);
     hud.Step(130);  // the blink after the hit is over
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The scenery's layers in the shipped scene: the ground (with what grows on it) nearest and
+// fastest, then trees, hills and clouds, each slower than the one before; a creature
+// still walks at the game's walk speed on screen, whatever the ground does.
+TEST(Scenery, TheGroundIsTheFastestLayerAndCreaturesKeepTheirSpeedOnScreen) {
+  Hud hud;
+  hud.Step();
+  hud.state().CompleteTutorial(true);
+  auto& ground = hud.Get<game::GroundScroller>("World");
+  const float groundSpeed = -ground.speed;
+  auto slowest = [](const game::BackgroundSpawner& s) { return std::min(-s.xSpeed.minimum, -s.xSpeed.maximum); };
+  auto fastest = [](const game::BackgroundSpawner& s) { return std::max(-s.xSpeed.minimum, -s.xSpeed.maximum); };
+  const auto& trees = hud.Get<game::BackgroundSpawner>("World/Trees");
+  const auto& hills = hud.Get<game::BackgroundSpawner>("World/Hills");
+  const auto& clouds = hud.Get<game::BackgroundSpawner>("World/Clouds");
+  EXPECT_GT(groundSpeed, fastest(trees));
+  EXPECT_GT(slowest(trees), fastest(hills));
+  EXPECT_GT(slowest(hills), fastest(clouds));
+  EXPECT_GT(slowest(clouds), 0.0f);
+
+  // One second of play: the ground and its decorations move by the ground's speed together,
+  // a creature by the walk speed, on screen.
+  const auto tmpl = hud.eng->assets().Load<engine::Template>("templates/creatures/long_bird_purple.json");
+  engine::GameObject& creature = hud.Get<game::NpcSpawner>("NpcSpawner").Spawn(*tmpl);
+  hud.Step();
+  engine::GameObject& doodads = hud.Object("World/Ground/Doodads");
+  ASSERT_FALSE(doodads.children().empty());
+  const engine::GameObject& flower = *doodads.children().front();
+  const float groundAt = hud.Object("World/Ground").Position().x, flowerAt = flower.Position().x;
+  const float creatureAt = creature.Position().x;
+  hud.Step(60);
+  const float timeScale = hud.eng->TimeScale();
+  EXPECT_NEAR(hud.Object("World/Ground").Position().x - groundAt, -groundSpeed * timeScale, 0.02f);
+  EXPECT_NEAR(flower.Position().x - flowerAt, -groundSpeed * timeScale, 0.02f);
+  EXPECT_NEAR(creature.Position().x - creatureAt, -hud.state().npcWalkSpeed * timeScale, 0.02f);
+  EXPECT_FLOAT_EQ(hud.state().npcWalkSpeed, 3.0f);
 }
 
 }  // namespace
