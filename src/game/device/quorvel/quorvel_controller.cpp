@@ -62,6 +62,11 @@ void QuorvelController::VisitSettings(engine::SettingsVisitor& v) {
   v("squeezeThresholdKey", squeezeThresholdKey);
   v("relaxedLevelKey", relaxedLevelKey);
   v("clenchedLevelKey", clenchedLevelKey);
+  v("followSeconds", follow.followSeconds);
+  v("followBoundShare", follow.boundShare);
+  v("steadyShare", follow.steadyShare);
+  v("steadySeconds", follow.steadySeconds);
+  v("nearMissSeconds", follow.nearMissSeconds);
 }
 
 void QuorvelController::Wake() {
@@ -90,6 +95,9 @@ void QuorvelController::ReleaseSqueeze() {
   ResetSamples();
   if (!windowsReady_) return;
   squeezing_ = true;
+  squeezeCounted_ = false;
+  hand_.settings = follow;
+  hand_.LinkLost();
   engine().Trace("squeezeReleased", {{"reason", "link lost"}});
 }
 
@@ -111,6 +119,11 @@ void QuorvelController::Initialize() {
   ResetSamples();
   windowsReady_ = true;
   squeezing_ = false;
+
+  // The scene's or the stored thresholds, without the drift followed in the last scene.
+  squeezeThreshold -= appliedDrift_;
+  releaseThreshold -= appliedDrift_;
+  appliedDrift_ = 0;
 
   engine::SettingsStore& store = engine().settingsStore();
   bool storedThresholds = true;
@@ -148,9 +161,47 @@ void QuorvelController::Initialize() {
       clenchedLevel_ = clenched;
     }
   }
+  if (storedThresholds && (store.HasKey(releaseThresholdKey) || store.HasKey(squeezeThresholdKey)))
+    FollowFrom();
+  else
+    hand_.Uncalibrate();
 }
 
 void QuorvelController::ResetSamples() { samples_.Clear(); }
+
+double QuorvelController::RealTime() const { return engine().time().realTime; }
+
+void QuorvelController::ApplyDrift() {
+  const float drift = hand_.Offset() - appliedDrift_;
+  if (drift == 0) return;
+  squeezeThreshold += drift;
+  releaseThreshold += drift;
+  appliedDrift_ = hand_.Offset();
+}
+
+void QuorvelController::FollowFrom() {
+  // New levels start the following again; the same ones (a restart, the page opened and
+  // left) keep the drift followed so far.
+  if (hand_.Calibrated() != std::pair{relaxedLevel_, clenchedLevel_}) hand_.Calibrate(relaxedLevel_, clenchedLevel_);
+  appliedDrift_ = 0;
+  ApplyDrift();
+}
+
+void QuorvelController::FollowHand() {
+  hand_.settings = follow;  // the settings as the scene or a test has them now
+  if (!windowsReady_) return;
+  const HandFollower::Frame step = hand_.Step(RealTime(), time().unscaledDeltaTime, squeezing_, squeezeThreshold);
+  ApplyDrift();
+  if (step == HandFollower::Frame::Remeasured && squeezing_ && !squeezeCounted_) {
+    // The rest level measured again after a reconnect: the hold the loss left ends here.
+    ResetSamples();
+    squeezing_ = false;
+  }
+  if (step == HandFollower::Frame::PastBound) {
+    engine::Log("The rest level moved past what is followed; calibrate the device");
+    driftDelegates_.Invoke();
+  }
+}
 
 void QuorvelController::SizeWindows() {
   windowsSizedFor_ = timesToSum;
@@ -165,11 +216,16 @@ float QuorvelController::CurrentLevel() {
 void QuorvelController::Release() {
   ResetSamples();
   squeezing_ = false;
+  if (!squeezeCounted_) return;
+  squeezeCounted_ = false;
+  effortDelegates_.Invoke(hand_.Peak(), hand_.PeakShare(), hand_.HeldSeconds(RealTime()));
 }
 
 void QuorvelController::Squeeze() {
+  hand_.SqueezeStarted(RealTime());
   ResetSamples();
   squeezing_ = true;
+  squeezeCounted_ = true;
   // A squeeze jumps in play and behind an open menu, but not while jumping is switched
   // off in play, and never after game over. Between a scene reload and the new scene's
   // Initialize the old partners are gone: the squeeze is taken without a jump.
@@ -211,11 +267,15 @@ void QuorvelController::SetThresholds(float relaxedPercent, float clenchedPercen
 }
 
 void QuorvelController::UpdateThresholds() {
-  squeezeThreshold = GameUtil::Blend(clenchedLevel_, relaxedLevel_, squeezeProportion);
-  releaseThreshold = GameUtil::Blend(clenchedLevel_, relaxedLevel_, releaseProportion);
+  const float squeeze = GameUtil::Blend(clenchedLevel_, relaxedLevel_, squeezeProportion);
+  const float release = GameUtil::Blend(clenchedLevel_, relaxedLevel_, releaseProportion);
+  squeezeThreshold = squeeze;
+  releaseThreshold = release;
+  FollowFrom();
+  // What is stored is the player's calibration, never the drift followed.
   engine::SettingsStore& store = engine().settingsStore();
-  store.SetFloat(releaseThresholdKey, releaseThreshold);
-  store.SetFloat(squeezeThresholdKey, squeezeThreshold);
+  store.SetFloat(releaseThresholdKey, release);
+  store.SetFloat(squeezeThresholdKey, squeeze);
   store.SetFloat(relaxedLevelKey, relaxedLevel_);
   store.SetFloat(clenchedLevelKey, clenchedLevel_);
   store.Save();
@@ -232,6 +292,7 @@ void QuorvelController::StartDoubleJump() { Vibrate(vibrateTimeDoubleJump, vibra
 void QuorvelController::StartFly() { Vibrate(vibrateTimeFly, vibrateSpeedFly); }
 
 void QuorvelController::Update() {
+  FollowHand();
   QuorvelAdapter* c = connection_.Get();
   // The same test SetMotorSpeed makes: a motor started while the connection still waits
   // for its first sample must stop on time too.

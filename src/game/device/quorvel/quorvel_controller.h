@@ -10,6 +10,7 @@
 #include "engine/core/callback_list.h"
 #include "engine/core/object_life.h"
 #include "engine/scene/component.h"
+#include "game/device/quorvel/hand_follower.h"
 #include "game/device/quorvel/quorvel_data.h"
 #include "game/player/i_jump_feedback.h"
 
@@ -94,6 +95,26 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   // taken back from the thresholds would move closer together at every scene load.
   std::string relaxedLevelKey = "relaxedLevel";
   std::string clenchedLevelKey = "clenchedLevel";
+  // Following the rest level, near misses: see HandFollowSettings.
+  HandFollowSettings follow;
+
+  // What the hand does beside the jumps. A squeeze's end: its peak (raw units and share of
+  // the calibrated span above the rest level) and the seconds it was held.
+  using EffortList = engine::CallbackList<float, float, double>;
+  using HandList = engine::CallbackList<>;
+  [[nodiscard]] EffortList::Subscription SubscribeSqueezeEffort(const engine::Component& owner,
+                                                               std::function<void(float, float, double)> fn) {
+    return effortDelegates_.Subscribe(owner.life(), std::move(fn));
+  }
+  // A rise past the release threshold that turned back before the squeeze threshold.
+  [[nodiscard]] HandList::Subscription SubscribeNearMiss(const engine::Component& owner, std::function<void()> fn) {
+    return nearMissDelegates_.Subscribe(owner.life(), std::move(fn));
+  }
+  // The rest level moved further than it is followed: following stops until a calibration.
+  [[nodiscard]] HandList::Subscription SubscribeDriftPastBound(const engine::Component& owner,
+                                                              std::function<void()> fn) {
+    return driftDelegates_.Subscribe(owner.life(), std::move(fn));
+  }
 
   // The one detector of the program; empty before the first wake.
   static engine::Ref<QuorvelController> instance;
@@ -128,10 +149,15 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
     if (timesToSum != windowsSizedFor_) SizeWindows();
     samples_.Add(sample.fsr1, sample.fsr2);
     const float level = Level();
+    const double now = RealTime();
+    hand_.Level(level, now);
     if (squeezing_) {
       if (level > 0 && level < releaseThreshold) Release();
-    } else if (level >= squeezeThreshold) {
+      else hand_.Squeezing(level);
+    } else if (level >= squeezeThreshold && !hand_.Remeasuring()) {
       Squeeze();
+    } else if (hand_.Released(level, releaseThreshold, now)) {
+      nearMissDelegates_.Invoke();
     }
   }
   // The device's link was lost: the squeeze under way ends with it, and the next squeeze
@@ -144,6 +170,9 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   float CurrentLevel();
 
   bool squeezing() const { return squeezing_; }
+  const HandFollower& hand() const { return hand_; }
+  // The relaxed level as it is followed now (the calibrated one plus the drift followed).
+  float restLevel() const { return hand_.Rest(); }
   float clenchedLevel() const { return clenchedLevel_; }
   float relaxedLevel() const { return relaxedLevel_; }
   QuorvelAdapter* connection() const;
@@ -167,6 +196,12 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   float PercentToLevel(float percent) const;
   void Vibrate(float seconds, int speed);
   int WindowLimit() const { return timesToSum < 1 ? 1 : timesToSum; }
+  double RealTime() const;
+  // Once a frame: the rest level followed, and the thresholds moved with it.
+  void FollowHand();
+  // The thresholds carry the followed drift on top of what was calibrated and stored.
+  void ApplyDrift();
+  void FollowFrom();
 
   engine::Ref<QuorvelAdapter> connection_;
   engine::Ref<GameState> gameState_;
@@ -175,6 +210,12 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   bool windowsReady_ = false;
   int windowsSizedFor_ = 0;  // the timesToSum the windows were sized for
   bool squeezing_ = false;
+  bool squeezeCounted_ = false;  // false for the hold a lost link leaves until a release
+  HandFollower hand_;
+  float appliedDrift_ = 0;  // what the thresholds carry of hand_.Offset()
+  EffortList effortDelegates_;
+  HandList nearMissDelegates_;
+  HandList driftDelegates_;
   float clenchedLevel_ = 0;
   float relaxedLevel_ = 0;
   // The scene's (release, squeeze), which stored ones that cannot work give way to.
