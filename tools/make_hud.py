@@ -23,9 +23,15 @@ INK = "#e0e1dd"
 BOX = "#1b263b"
 MUTED = "#a9b4c2"
 LIVES = 5            # icons in the row; more lives are counted beside it
-ICON_SCALE = 36      # canvas units per world unit of the player
-SLOT = 70            # canvas units from one icon to the next
-CENTRE_Y = 0.3       # world units above the body's centre where the picture's centre is (ears up, feet out)
+ICON_SCALE = 32      # canvas units per world unit of the player
+SLOT = 72            # canvas units from one icon to the next
+# Where the picture's centre is, in world units from the body's centre: the widest look
+# reaches 1.4 back (its wing, on the left: the player faces right) and 0.65 forward, the
+# tallest 1.38 up (long ears) and 0.66 down (feet), so at 32 units each picture fits its
+# slot of 72 with room for the last-chance pulse, and no wing reaches the next icon.
+CENTRE_X = -0.375
+CENTRE_Y = 0.3
+ROW_HEIGHT = 84
 
 
 def rect(offset=(0, 0), size=(100, 100), anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5)):
@@ -80,7 +86,7 @@ def life_icon(scene):
             sx, sy = 0, 0  # the catalogue's offset is added when a look is shown
         s = sprite_of(o)
         w, h = s.get("size", [1, 1])
-        x, y = (rx + bx + sx) * ICON_SCALE, (ry + by + sy - CENTRE_Y) * ICON_SCALE
+        x, y = (rx + bx + sx - CENTRE_X) * ICON_SCALE, (ry + by + sy - CENTRE_Y) * ICON_SCALE
         return {"name": name, "components": [
             rect((x, y), (w * ICON_SCALE, h * ICON_SCALE)),
             {"type": "Image", "sprite": s["sprite"], "color": s.get("color", "#ffffff"), "order": s.get("order", 0),
@@ -99,44 +105,65 @@ def life_icon(scene):
 
 
 def hud():
-    row_width = LIVES * SLOT + 36  # room on the left for the first icon's back wing
-    slots = [{"name": f"Life{i}", "components": [rect((26 + SLOT / 2 + i * SLOT, 0), (SLOT, 80), (0, 0.5))],
+    margin = 8
+    row_width = LIVES * SLOT + 2 * margin
+    slots = [{"name": f"Life{i}", "components": [rect((margin + SLOT / 2 + i * SLOT, 0), (SLOT, ROW_HEIGHT), (0, 0.5))],
               "children": [{"template": "templates/ui/life_icon.json", "name": "Icon"}]} for i in range(LIVES)]
+    # With no life left the next hit ends the run: said beside the row, on a box of its own
+    # so that it reads over the sky and the trees alike.
+    last_chance = {"name": "LastChance", "active": False, "components": [
+        rect((10, 0), (210, 52), (1, 0.5), pivot=(0, 0.5)),
+        {"type": "Panel", "color": "#7a1020", "borderColor": "#ffd166", "borderWidth": 2}],
+        "children": [{"name": "Label", "components": [stretch(), {
+            "type": "Text", "text": "Last chance!", "fontSize": 28, "color": "#ffffff", "anchor": "center"}]}]}
     lives = {"name": "Lives", "components": [
-        rect((20, -16), (row_width, 80), (0, 1), pivot=(0, 1)),
+        rect((20, -16), (row_width, ROW_HEIGHT), (0, 1), pivot=(0, 1)),
         {"type": "Panel", "color": [0.06, 0.11, 0.17, 0.38]},
         {"type": "LivesBar", "lifeSpriteControllers": [f"Hud/Lives/Life{i}/Icon" for i in range(LIVES)],
-         "extraLives": "Hud/Lives/Extra"}],
+         "extraLives": "Hud/Lives/Extra", "lastChance": "Hud/Lives/LastChance"}],
         "children": slots + [{"name": "Extra", "active": False, "components": [
             rect((10, 0), (80, 50), (1, 0.5), pivot=(0, 0.5)),
-            {"type": "Text", "text": "", "fontSize": 30, "color": "#1d3557", "anchor": "left"}]}]}
+            {"type": "Text", "text": "", "fontSize": 30, "color": "#1d3557", "anchor": "left"}]}, last_chance]}
     score = {"name": "Score", "active": False, "components": [
         rect((-20, -16), (220, 64), (1, 1), pivot=(1, 1)),
         {"type": "Panel", "color": [0.06, 0.11, 0.17, 0.38]},
         {"type": "Text", "text": "Score: 0", "fontSize": 34, "color": "#fff7e6", "anchor": "center"}]}
-    return {"name": "Hud", "//": "Lives top left, the score top right; made by tools/make_hud.py.", "components": [
+    banner = {"name": "StageBanner", "active": False, "components": [
+        rect((0, 40), (540, 130)),
+        {"type": "Panel", "color": BOX, "borderColor": "#ffd166", "borderWidth": 3}],
+        "children": [text("Title", "Stage 1 of 5", (0, 18), (520, 66), 54, "#ffd166"),
+                     text("Subtitle", "", (0, -36), (520, 36), 28, INK)]}
+    return {"name": "Hud", "//": "Lives top left, the score top right, the stage banner; made by tools/make_hud.py.",
+            "components": [
         {"type": "Canvas", "sortOrder": 10},
+        {"type": "AudioSource", "volume": 0.6},
+        {"type": "StageBanner", "banner": "Hud/StageBanner", "title": "Hud/StageBanner/Title",
+         "subtitle": "Hud/StageBanner/Subtitle", "stageSound": "sounds/stage_up.wav", "soundSettings": "Player"},
         {"type": "ScoreText", "textLabel": "Hud/Score", "textPrefix": "Score: "},
         {"type": "GameOverPanel", "panel": "GameOverUi", "scoreText": "GameOverUi/Box/Score",
          "bestText": "GameOverUi/Box/Best", "newBest": "GameOverUi/Box/NewBest", "scorePrefix": "Score: ",
          "bestPrefix": "Best: ", "bestScoreKey": "bestScore", "fadeInTime": 0.4}],
-        "children": [lives, score]}
+        "children": [lives, score, banner]}
 
 
 def game_over():
-    box = {"name": "Box", "components": [rect(size=(560, 400)), {"type": "Panel", "color": BOX, "borderColor": INK,
+    # "New best!" stands where the best score would: a run that set it shows no gap.
+    # The hint names Tab to keyboard players only; a finger has the button.
+    hint = text("Hint", "or press Tab", (0, -160), (540, 40), 30, MUTED)
+    hint["components"].append({"type": "InputWording", "keys": "or press Tab", "touch": "", "device": ""})
+    box = {"name": "Box", "components": [rect(size=(600, 440)), {"type": "Panel", "color": BOX, "borderColor": INK,
                                                                  "borderWidth": 3, "raycastTarget": True}],
            "children": [
-               text("Title", "Game over", (0, 140), (500, 70), 60, "#ff6b6b"),
-               text("Score", "Score: 0", (0, 62), (500, 50), 42),
-               text("Best", "Best: 0", (0, 12), (500, 40), 28, MUTED),
-               text("NewBest", "New best!", (0, -26), (500, 34), 24, "#ffd166", active=False),
+               text("Title", "Game over", (0, 150), (540, 76), 60, "#ff6b6b"),
+               text("Score", "Score: 0", (0, 72), (540, 56), 44),
+               text("Best", "Best: 0", (0, 18), (540, 44), 32, MUTED),
+               text("NewBest", "New best!", (0, 18), (540, 44), 32, "#ffd166", active=False),
                {"name": "PlayAgainButton", "components": [
-                   rect((0, -96), (300, 62)), {"type": "Image", "color": "#2a9d8f"},
+                   rect((0, -74), (360, 90)), {"type": "Image", "color": "#2a9d8f"},
                    {"type": "Button", "onClick": ["Menu/Menu.HideMenu"], "cancel": False}],
                 "children": [{"name": "Label", "components": [stretch(), {
-                    "type": "Text", "text": "Play again", "fontSize": 30, "color": "#ffffff", "anchor": "center"}]}]},
-               text("Hint", "or press Tab", (0, -160), (500, 30), 20, MUTED)]}
+                    "type": "Text", "text": "Play again", "fontSize": 36, "color": "#ffffff", "anchor": "center"}]}]},
+               hint]}
     return {"name": "GameOverUi", "active": False, "//": "Shown by the game state at game over; see Hud's GameOverPanel.",
             "components": [{"type": "Canvas", "sortOrder": 50}],
             "children": [{"name": "Dim", "components": [stretch(), {"type": "Panel", "color": [0.03, 0.06, 0.1, 0.62],

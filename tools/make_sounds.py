@@ -168,8 +168,17 @@ def connected():
     return mix(*[shifted(bell(m, d, 7.0), t) for m, t, d in notes])
 
 
-def music_loop():
-    """Four bars (C, A minor, F, G) at 120 beats a minute: 8 s that join without a seam."""
+def stage_up():
+    # A quick fanfare a step higher than the run's start: the next stage.
+    notes = [(74, 0.0, 0.14), (78, 0.1, 0.14), (81, 0.2, 0.14), (86, 0.3, 0.6)]
+    return mix(*[shifted(bell(m, d, 4.0 if i == 3 else 10.0), t) for i, (m, t, d) in enumerate(notes)])
+
+
+def music_loop(layers=0):
+    """Four bars (C, A minor, F, G) at 120 beats a minute: 8 s that join without a seam.
+    Each layer is one more voice over the same bars, so the loops of later stages are the
+    first one grown: 1 a counter-melody, 2 a kick and snare, 3 a lead tune, 4 a faster
+    hi-hat and a high arpeggio."""
     beat = 0.5
     total = int(round(16 * beat * RATE))
     out = [0.0] * total
@@ -186,9 +195,27 @@ def music_loop():
             phase += 2 * math.pi * f / RATE
             if voice == "bass":  # triangle
                 v = 2 / math.pi * math.asin(math.sin(phase))
+            elif voice == "lead":  # a square-ish reed, held
+                v = math.sin(phase) + 0.33 * math.sin(3 * phase) + 0.2 * math.sin(5 * phase)
+                v *= math.exp(3.0 * i / RATE)  # cancels most of the pluck's fall below
             else:  # soft pluck
                 v = math.sin(phase) + 0.3 * math.sin(2 * phase) + 0.1 * math.sin(3 * phase)
             out[start + i] += loud * v * envelope(i, n, 0.004, 0.03) * math.exp(-4.0 * i / RATE)
+
+    def drum(start_s, seconds, f0, f1, loud, noisy):
+        start = int(round(start_s * RATE))
+        n = int(round(seconds * RATE))
+        phase = 0.0
+        for i in range(n):
+            if start + i >= total:
+                break
+            f = f0 + (f1 - f0) * i / n
+            phase += 2 * math.pi * f / RATE
+            v = (1 - noisy) * math.sin(phase) + noisy * noise.next()
+            out[start + i] += loud * v * math.exp(-18.0 * i / RATE)
+
+    counter = [(64, 67), (64, 60), (65, 69), (67, 71)]
+    tune = [(72, 74, 76, 79), (76, 74, 72, 69), (69, 72, 77, 76), (74, 71, 67, 74)]
 
     for bar, (root, tones) in enumerate(chords):
         t0 = bar * 4 * beat
@@ -203,6 +230,26 @@ def music_loop():
             n = int(0.04 * RATE)
             for i in range(n):
                 out[start + i] += 0.08 * noise.next() * math.exp(-120.0 * i / RATE)
+        if layers >= 1:  # counter-melody: two long notes a bar
+            for h, m in enumerate(counter[bar]):
+                add(t0 + h * 2 * beat, 2 * beat * 0.95, note_hz(m + 12), "pluck", 0.12)
+        if layers >= 2:  # kick on 1 and 3, snare on 2 and 4
+            for b in range(4):
+                if b % 2 == 0:
+                    drum(t0 + b * beat, 0.18, 110, 45, 0.5, 0.0)
+                else:
+                    drum(t0 + b * beat, 0.12, 220, 180, 0.22, 0.75)
+        if layers >= 3:  # a lead tune, a note a beat
+            for b, m in enumerate(tune[bar]):
+                add(t0 + b * beat, beat * 0.85, note_hz(m), "lead", 0.1)
+        if layers >= 4:  # sixteenth hi-hats and a high arpeggio
+            for q in range(16):
+                start = int(round((t0 + q * beat / 4) * RATE))
+                n = int(0.025 * RATE)
+                for i in range(n):
+                    out[start + i] += 0.035 * noise.next() * math.exp(-160.0 * i / RATE)
+            for e in range(8):
+                add(t0 + e * beat / 2 + beat / 4, beat / 4, note_hz(tones[(e + 1) % 3] + 24), "pluck", 0.06)
     return out
 
 
@@ -228,6 +275,9 @@ def main():
     write(folder, "eat", eat())
     write(folder, "poof", poof(), peak=0.6)
     write(folder, "music_loop", music_loop(), peak=0.5)
+    for stage in range(2, 6):
+        write(folder, "music_stage_%d" % stage, music_loop(layers=stage - 1), peak=0.5)
+    write(folder, "stage_up", stage_up(), peak=0.6)
     write(folder, "run_start", run_start(), peak=0.6)
     write(folder, "game_over", game_over(), peak=0.6)
     write(folder, "connected", connected(), peak=0.5)

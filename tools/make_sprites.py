@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Draws the creature sprites into assets/sprites/creatures/ and the world's into
-assets/sprites/world/.
+assets/sprites/world/; with `icons` alone, the installed browser game's icons into
+tools/cross/web/icons/ instead.
 
 Bodies, ears and feet are drawn in greys so that a sprite renderer's colour tints them
 (the creature's colour); the face and the three wing types carry their own colours, so
@@ -315,6 +316,28 @@ def puff():
     img.save(os.path.join(OUT, "puff.png"), optimize=True)
 
 
+def storm_cloud():
+    # The mark of a creature that costs a life: an opaque dark cloud with a lightning bolt,
+    # ringed in white and then in ink, so it reads on the sky, on dark tree tops and on grey
+    # creatures alike. Square, as a particle is drawn.
+    w = h = 128
+    layer, d = canvas(w, h)
+    puffs = ((34, 60, 22), (58, 46, 28), (86, 52, 24), (100, 68, 18), (24, 74, 16), (62, 74, 24))
+    for x, y, r in puffs:
+        d.ellipse(s(x - r, y - r, x + r, y + r), fill=(66, 68, 92, 255))
+    for x, y, r in puffs[:4]:
+        d.ellipse(s(x - r * 0.75, y - r * 0.85, x + r * 0.55, y + r * 0.2), fill=(104, 108, 138, 255))
+    bolt = [(66, 78), (50, 104), (62, 104), (52, 124), (80, 94), (67, 94), (78, 78)]
+    d.polygon([tuple(s(x, y)) for x, y in bolt], fill=(255, 214, 58, 255))
+    ringed = outlined(layer, 3, (246, 246, 252, 255))
+    ringed = outlined(ringed, 2, INK)
+    # The bolt again, over the rings where it crosses them, with its own ink edge.
+    top, td = canvas(w, h)
+    td.polygon([tuple(s(x, y)) for x, y in bolt], fill=(255, 214, 58, 255))
+    ringed.alpha_composite(outlined(top, 2, INK))
+    finish(ringed, "storm_cloud.png")
+
+
 def spark():
     # A four-pointed star for the eating poof.
     w = h = 48
@@ -342,11 +365,11 @@ def plus_one():
 
 def message_box():
     # The tutorial's box: stretched to each message's width, so it is wide and its
-    # corners small; translucent, so the play stays visible behind it.
+    # corners small; opaque, so no cloud or tree top shows through the words.
     w, h = 1024, 128
     img, d = canvas(w, h)
-    d.rounded_rectangle(s(2, 2, w - 2, h - 2), radius=26 * SS, fill=(236, 238, 232, 240))
-    d.rounded_rectangle(s(7, 7, w - 7, h - 7), radius=22 * SS, fill=(20, 36, 58, 225))
+    d.rounded_rectangle(s(2, 2, w - 2, h - 2), radius=26 * SS, fill=(236, 238, 232, 255))
+    d.rounded_rectangle(s(7, 7, w - 7, h - 7), radius=22 * SS, fill=(20, 36, 58, 255))
     finish(img, "message_box.png", UI)
 
 
@@ -614,7 +637,9 @@ def hill(name, w, h, body, light, bumps):
     d.ellipse(s(w * 0.12, 20, w * 0.66, h * 1.2), fill=light)
     for bx, by, r in bumps:  # bushes along the crest
         d.ellipse(s(bx - r, by - r, bx + r, by + r), fill=mix(body, (0, 0, 0, 255), 0.08))
-    layer = outlined(layer, 2, (70, 96, 92, 255))
+    # Outlined softly: far away, and where hills overlap their edges must not stack into
+    # rows of dark lines.
+    layer = outlined(layer, 2, mix(body, (40, 70, 60, 255), 0.35))
     finish(layer, name, WORLD)
 
 
@@ -638,6 +663,52 @@ def clouds():
     cloud("cloud_small.png", 136, 72, ((44, 44, 24), (80, 36, 28), (104, 48, 20)))
 
 
+ICONS = os.path.join(ROOT, "tools", "cross", "web", "icons")
+ICON_BACKGROUND = (29, 43, 58, 255)  # the page's colour (its manifest's theme)
+
+
+def icon_creature(size, scale):
+    """A round, hungry creature with long ears, centred on a square of `size`; `scale` is its
+    width against the square's (a maskable icon keeps it inside the middle circle)."""
+    n = size * SS
+    img = Image.new("RGBA", (n, n), ICON_BACKGROUND)
+    d = ImageDraw.Draw(img)
+    u = n * scale / 100.0  # the creature is drawn on a grid of 100 units
+    ox, oy = (n - 100 * u) / 2, (n - 100 * u) / 2
+
+    def box(x0, y0, x1, y1):
+        return [ox + x0 * u, oy + y0 * u, ox + x1 * u, oy + y1 * u]
+
+    body, light, dark, line = (120, 200, 90, 255), (170, 230, 140, 255), (80, 150, 60, 255), (30, 40, 30, 255)
+    for x in (30, 56):  # the ears, behind the body
+        d.ellipse(box(x - 2, -2, x + 16, 48), fill=line)
+        d.ellipse(box(x + 1, 1, x + 13, 45), fill=body)
+        d.ellipse(box(x + 5, 8, x + 10, 38), fill=(240, 170, 180, 255))
+    d.ellipse(box(4, 26, 96, 100), fill=line)
+    d.ellipse(box(8, 30, 92, 96), fill=dark)
+    d.ellipse(box(9, 30, 90, 88), fill=body)
+    d.ellipse(box(22, 34, 60, 52), fill=light)
+    ex, ey, er = 38, 56, 12  # the eye, looking left at its next meal
+    d.ellipse(box(ex - er - 2, ey - er - 2, ex + er + 2, ey + er + 2), fill=line)
+    d.ellipse(box(ex - er, ey - er, ex + er, ey + er), fill=(255, 255, 255, 255))
+    d.ellipse(box(ex - 10, ey - 6, ex + 3, ey + 8), fill=(30, 24, 36, 255))
+    d.ellipse(box(ex - 7, ey - 4, ex - 2, ey + 1), fill=(255, 255, 255, 255))
+    d.chord(box(14, 66, 54, 90), start=0, end=180, fill=(60, 24, 36, 255))  # the open mouth
+    d.ellipse(box(26, 78, 42, 90), fill=(230, 90, 110, 255))
+    d.ellipse(box(60, 66, 76, 76), fill=(255, 120, 140, 150))
+    return img.resize((size, size), Image.LANCZOS)
+
+
+def app_icons():
+    """The browser game's icons for its manifest: 192 and 512 pixels, and a maskable 512 whose
+    creature stays inside the circle of 80 % that every launcher's mask keeps."""
+    os.makedirs(ICONS, exist_ok=True)
+    icon_creature(192, 0.86).save(os.path.join(ICONS, "icon-192.png"), optimize=True)
+    icon_creature(512, 0.86).save(os.path.join(ICONS, "icon-512.png"), optimize=True)
+    icon_creature(512, 0.60).save(os.path.join(ICONS, "icon-maskable-512.png"), optimize=True)
+    print("wrote 3 icons to", os.path.relpath(ICONS, ROOT))
+
+
 def main():
     global OUT, WORLD, UI
     assets = assets_folder(__doc__)
@@ -648,7 +719,7 @@ def main():
     os.makedirs(WORLD, exist_ok=True)
     os.makedirs(UI, exist_ok=True)
     for draw in (body, face, face_chewing, ear_long, ear_round, ear_horns, wing_bat, wing_bird, wing_angel, foot, puff, spark,
-                 plus_one):
+                 plus_one, storm_cloud):
         draw()
     print("wrote", len(os.listdir(OUT)), "sprites to", OUT)
     for draw in (tiles, decorations, tree, hills, clouds):
@@ -660,4 +731,5 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # `icons`: the browser game's icons (beside its page, not in the assets).
+    sys.exit(app_icons() or 0 if sys.argv[1:] == ["icons"] else main())

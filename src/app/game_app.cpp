@@ -114,6 +114,7 @@ class GameRun {
   }
 
   bool Headless() const { return opt_.headless; }
+  engine::Engine* engine() { return engine_.get(); }
 
  private:
   Options opt_;
@@ -155,7 +156,8 @@ std::optional<int> GameRun::Begin(int argc, char** argv) {
   }
 
   if (!opt_.exportHistory.empty())
-    return ExportHistory(AnalyticsStorePath(opt_.analytics, engine::SdlUserDataFolder()), opt_.exportHistory);
+    return ExportHistory(AnalyticsStorePath(opt_.analytics, engine::SdlUserDataFolder()), opt_.exportHistory,
+                         opt_.force);
 
   engine::SdlPlatformOptions popt;
   popt.headless = opt_.headless;
@@ -281,10 +283,13 @@ int GameRun::End() {
 
 namespace {
 
+GameRun* running = nullptr;  // the page's run, for the page's questions below
+
 void BrowserFrame(void* arg) {
   auto* run = static_cast<GameRun*>(arg);
   if (run->Frame()) return;
   emscripten_cancel_main_loop();
+  running = nullptr;
   const int status = run->End();
   delete run;
   // The page says that the game has ended (a browser tab cannot be closed by its page).
@@ -302,6 +307,20 @@ EM_BOOL VisibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) 
 
 }  // namespace
 
+// For the page and its test: where a control of the game is, so a real touch can reach it.
+// Writes x, y, width, height over the frame (0..1 from the top-left) into `box`; 0 when
+// there is no such usable control.
+extern "C" EMSCRIPTEN_KEEPALIVE int chomp_control_on_frame(const char* path, float* box) {
+  if (!running || !path || !box || !running->engine()) return 0;
+  const std::optional<ControlBox> b = ControlOnFrame(*running->engine(), path);
+  if (!b) return 0;
+  box[0] = b->x;
+  box[1] = b->y;
+  box[2] = b->width;
+  box[3] = b->height;
+  return 1;
+}
+
 int RunGame(int argc, char** argv) {
   auto* run = new GameRun;
   if (const std::optional<int> status = run->Begin(argc, argv)) {
@@ -309,6 +328,7 @@ int RunGame(int argc, char** argv) {
     EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0); }, *status);
     return *status;
   }
+  running = run;
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, VisibilityChanged);
   // Returns at once; the browser calls the frame from now on, and the run ends in it.
   emscripten_set_main_loop_arg(BrowserFrame, run, 0, 0);

@@ -123,6 +123,19 @@ TEST(HistoryScenario, TwoRunsExportAsTwoRowsWithTheirScores) {
   // A file that cannot be written: a clear message and a failing exit.
   EXPECT_EQ(run.Run({"--export-history", run.Path("missing/folder/h.csv"), "--analytics", db}), 1);
   EXPECT_THAT(run.Stderr(), ::testing::HasSubstr("--export-history: cannot write"));
+
+  // Onto the store itself: refused, and the history is still there.
+  EXPECT_EQ(run.Run({"--export-history", run.Path("analytics.db"), "--analytics", db, "--force"}), 1);
+  EXPECT_THAT(run.Stderr(), ::testing::HasSubstr("it is the history's own database"));
+  // Onto a file that is not a CSV of the history: only with --force.
+  { std::ofstream(run.Path("notes.txt")) << "my notes\n"; }
+  EXPECT_EQ(run.Run({"--export-history", run.Path("notes.txt"), "--analytics", db}), 1);
+  EXPECT_THAT(run.Stderr(), ::testing::HasSubstr("--force"));
+  EXPECT_EQ(Lines(run.Path("notes.txt")), std::vector<std::string>{"my notes"});
+  ASSERT_EQ(run.Run({"--export-history", run.Path("notes.txt"), "--analytics", db, "--force"}), 0) << run.Stderr();
+  EXPECT_EQ(Lines(run.Path("notes.txt")).size(), 3u);
+  ASSERT_EQ(run.Run({"--export-history", run.Path("history.csv"), "--analytics", db}), 0) << run.Stderr();
+  EXPECT_THAT(run.Stdout(), ::testing::HasSubstr("Wrote 2 runs to"));
 }
 
 TEST(HistoryScenario, WithTheDeviceARunKeepsItsSqueezesAndItsPeakOfTheClenchedLevel) {

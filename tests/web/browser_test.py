@@ -10,7 +10,11 @@ menu's Connect button brings up the device chooser, which the test accepts; the 
 subscribes to the data characteristic and writes the real-time command; 20-byte samples make
 the creature jump; a screenshot of the canvas shows the game (saved as BUILD_DIR/browser.png).
 Then, in a Chromium without Web Bluetooth, the page says to play with Space or a tap and the
-game runs without a device.
+game runs without a device. Then a phone (844x390 at 3x, touch only, over the DevTools
+protocol): a whole run by touch alone, sound after the first tap, no scroll after swipes, the
+page's control and text sizes, the canvas at its CSS size times the pixel ratio, the manifest
+without installability errors, a reload with the server stopped (the service worker's copy),
+the history and best score kept over that reload, and a hidden page that pauses the game.
 
 Chromium cannot push a notification from a simulated device, so the samples are fed by
 answering reads: the test makes the page read the data characteristic, answers each read with
@@ -34,6 +38,8 @@ import urllib.request
 
 import websockets
 
+import page_tools
+
 INFO_SERVICE = "d973f2ed-b19e-11e2-9e96-0800200c9a66"
 COMMAND_CHARACTERISTIC = "d973f2f4-b19e-11e2-9e96-0800200c9a66"
 DATA_SERVICE = "d973f2e5-b19e-11e2-9e96-0800200c9a66"
@@ -43,9 +49,9 @@ ADDRESS = "09:09:09:09:09:09"
 REALTIME_COMMAND = [0x01, 0xAA, 0xAA, 0xBB, 0xCC, 0x10]
 SETTINGS = "/libsdl/ChimeraChomp/ChimeraChomp/settings.json"
 TRACE = "/trace.jsonl"
-# The main page's Connect and Start buttons, on the 1280x720 frame (their centres, y down).
-CONNECT_AT = (540, 275)
-START_AT = (640, 195)
+# The main page's Connect and Start buttons.
+CONNECT = "Menu/Main/Box/ConnectButton"
+START = "Menu/Main/Box/StartButton"
 
 
 def free_port():
@@ -74,8 +80,7 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 LOGS = []
 
 
-class Failure(Exception):
-    pass
+Failure = page_tools.Failure
 
 
 class Bidi:
@@ -237,20 +242,21 @@ async def run(build, origin, session_ws):
                     continue
                 await answer(m, wanted=False)
 
-        async def click(at):
-            """A real click on the frame's point `at`, so the page has its user gesture."""
-            rect = json.loads(await evaluate("(function () { var r = document.getElementById('canvas')"
-                                             ".getBoundingClientRect(); return JSON.stringify([r.left, r.top,"
-                                             " r.width, r.height]); })()"))
-            x = round(rect[0] + rect[2] * at[0] / 1280)
-            y = round(rect[1] + rect[3] * at[1] / 720)
+        async def click(path):
+            """A real click on the control at `path`, so the page has its user gesture."""
+            await evaluate(PAGE_HELPERS)
+            box = await evaluate(f"JSON.stringify(chompTest.control({json.dumps(path)}))")
+            if not box or box == "null":
+                raise Failure(f"no control {path} to click")
+            box = json.loads(box)
+            x, y = round(box["x"]), round(box["y"])
             await b.send("input.performActions", {"context": ctx, "actions": [{
                 "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
                     {"type": "pointerMove", "x": x, "y": y}, {"type": "pointerDown", "button": 0},
                     {"type": "pause", "duration": 80}, {"type": "pointerUp", "button": 0}]}]})
 
         # 3. The menu's Connect button.
-        await click(CONNECT_AT)
+        await click(CONNECT)
 
         await answer_until(lambda: DATA_CHARACTERISTIC in subscribed, 60, "the game did not subscribe to its data")
         await answer_until(lambda: any(c == COMMAND_CHARACTERISTIC and d == REALTIME_COMMAND for c, d in writes), 30,
@@ -298,8 +304,54 @@ async def run(build, origin, session_ws):
                 raise Failure(f"no jump on the samples; the trace's end:\n{tail}")
             await asyncio.sleep(0.2)
 
-        # 5. The canvas as the player sees it, in play.
-        await click(START_AT)
+        # 5. A hidden page is the background: play pauses under the main page and the device is
+        # let go (the force-disconnect command, then the link); shown again, it connects again.
+        async def trace_lines():
+            return [json.loads(l) for l in (await trace()).splitlines() if l.strip()]
+
+        before = await trace_lines()
+        start = len(before)
+        initialized = sum(1 for l in before if l.get("type") == "device" and
+                          l.get("state") == "Initialized" and l.get("source") == "connection")
+        other = await b.send("browsingContext.create", {"type": "tab"})
+        await wait_for("document.visibilityState === 'hidden'", 10, "another tab did not hide the page")
+
+        async def released():
+            lines = (await trace_lines())[start:]
+            return (any(l.get("type") == "page" and l.get("name") == "MainMenu" and l.get("shown") for l in lines)
+                    and any(l.get("type") == "device" and l.get("source") == "connection" and
+                            l.get("state") == "NotInitialized" for l in lines))
+
+        deadline = time.monotonic() + 30
+        while not await released():
+            if time.monotonic() > deadline:
+                tail = "\n".join(json.dumps(l) for l in (await trace_lines())[-30:])
+                raise Failure(f"a hidden page did not pause and let the device go; the trace's end:\n{tail}")
+            try:
+                await answer(await asyncio.wait_for(b.events.get(), 0.3), wanted=False)
+            except asyncio.TimeoutError:
+                pass
+        await b.send("browsingContext.close", {"context": other["context"]})
+        await b.send("browsingContext.activate", {"context": ctx})
+        await wait_for("document.visibilityState === 'visible'", 10, "the page did not show again")
+
+        async def again():
+            lines = await trace_lines()
+            return sum(1 for l in lines if l.get("type") == "device" and l.get("state") == "Initialized"
+                       and l.get("source") == "connection") > initialized
+
+        deadline = time.monotonic() + 40
+        while not await again():
+            if time.monotonic() > deadline:
+                tail = "\n".join(json.dumps(l) for l in (await trace_lines())[-30:])
+                raise Failure(f"the device did not connect again on the return; the trace's end:\n{tail}")
+            try:
+                await answer(await asyncio.wait_for(b.events.get(), 0.3), wanted=False)
+            except asyncio.TimeoutError:
+                pass
+
+        # 6. The canvas as the player sees it, in play.
+        await click(START)
         await asyncio.sleep(1.5)
         node = await b.send("script.evaluate", {"expression": "document.getElementById('canvas')",
                                                 "target": {"context": ctx}, "awaitPromise": False})
@@ -316,7 +368,7 @@ async def run(build, origin, session_ws):
             raise Failure(f"the canvas looks empty ({image.width}x{image.height}, {colours} colours): {path}")
         b.reader.cancel()
         print(f"browser: settings kept over a reload; connected, subscribed, real-time command written; "
-              f"jumped on samples; canvas {image.width}x{image.height}, {colours} colours, saved to {path}")
+              f"jumped on samples; hidden: paused, let go, connected again on the return; canvas {image.width}x{image.height}, {colours} colours, saved to {path}")
 
 
 async def run_without_bluetooth(origin, session_ws):
@@ -341,6 +393,230 @@ async def run_without_bluetooth(origin, session_ws):
             await asyncio.sleep(0.2)
         b.reader.cancel()
         print("browser: without Web Bluetooth the page says to play with Space or a tap, and the game runs")
+
+
+# In the page: the trace from a character on, and where a control of the game is on the screen
+# (CSS pixels), from the game's own layout, so a touch lands where a player's finger would.
+PAGE_HELPERS = """
+window.chompTest = window.chompTest || {
+  keys: 0,
+  trace: function (from) {
+    return FS.analyzePath('%s').exists ? FS.readFile('%s', {encoding: 'utf8'}).slice(from) : '';
+  },
+  frame: function () {
+    var c = document.getElementById('canvas').getBoundingClientRect();
+    var w = Math.min(c.width, c.height * 16 / 9), h = w * 9 / 16;
+    return {x: c.left + (c.width - w) / 2, y: c.top + (c.height - h) / 2, w: w, h: h};
+  },
+  control: function (path) {
+    var n = path.length * 4 + 1, s = _malloc(n), b = _malloc(16);
+    stringToUTF8(path, s, n);
+    var ok = _chomp_control_on_frame(s, b), r = [0, 1, 2, 3].map(function (i) { return HEAPF32[(b >> 2) + i]; });
+    _free(s); _free(b);
+    if (!ok) return null;
+    var f = chompTest.frame();
+    return {x: f.x + (r[0] + r[2] / 2) * f.w, y: f.y + (r[1] + r[3] / 2) * f.h, w: r[2] * f.w, h: r[3] * f.h};
+  },
+};
+window.addEventListener('keydown', function () { chompTest.keys++; }, true);
+true
+""" % (TRACE, TRACE)
+PHONE = (844, 390)
+# The tutorial's last step: the button that starts the scored run by touch.
+START_RUN = ("Tutorial/StartRunButton", "TutorialText/StartRunButton", "Hud/StartRunButton")
+
+
+class Phone:
+    """The game in an emulated phone, driven by touches and read through its trace."""
+
+    def __init__(self, cdp, origin):
+        self.cdp, self.origin, self.seen = cdp, origin, 0
+        self.lines = []
+
+    async def load(self, query=f"?arg=--trace&arg={TRACE}&arg=--seed&arg=7"):
+        await self.cdp.navigate(f"{self.origin}/index.html{query}")
+        await self.cdp.wait_for("typeof Module !== 'undefined' && typeof FS !== 'undefined' && "
+                                "typeof _chomp_control_on_frame === 'function' && "
+                                f"FS.analyzePath('{TRACE}').exists", 60, "the game did not start")
+        await self.cdp.evaluate(PAGE_HELPERS)
+        self.seen, self.lines = 0, []
+
+    async def read(self):
+        text = await self.cdp.evaluate(f"chompTest.trace({self.seen})")
+        cut = text.rfind("\n") + 1  # a line being written waits for the next read
+        self.seen += cut
+        new = [json.loads(l) for l in text[:cut].splitlines() if l.strip()]
+        self.lines += new
+        return new
+
+    async def until(self, test, seconds, what):
+        deadline = time.monotonic() + seconds
+        while True:
+            for line in await self.read():
+                if test(line):
+                    return line
+            if time.monotonic() > deadline:
+                tail = "\n".join(json.dumps(l) for l in self.lines[-25:])
+                raise Failure(f"{what} within {seconds} s; the trace's end:\n{tail}")
+            await asyncio.sleep(0.15)
+
+    async def control(self, *paths):
+        for path in paths:
+            box = await self.cdp.evaluate(f"chompTest.control({json.dumps(path)})")
+            if box:
+                return path, box
+        return None, None
+
+    async def tap_control(self, *paths, seconds=10):
+        deadline = time.monotonic() + seconds
+        while True:
+            path, box = await self.control(*paths)
+            if box:
+                await self.cdp.tap(box["x"], box["y"])
+                return path
+            if time.monotonic() > deadline:
+                raise Failure(f"none of {paths} could be tapped within {seconds} s")
+            await asyncio.sleep(0.2)
+
+    async def tap_play(self):
+        f = await self.cdp.evaluate("chompTest.frame()")
+        await self.cdp.tap(f["x"] + f["w"] * 0.5, f["y"] + f["h"] * 0.55)
+
+
+def page_shown(name):
+    return lambda l: l.get("type") == "page" and l.get("name") == name and l.get("shown")
+
+
+async def whole_run_by_touch(phone):
+    """First launch, instructions, Start, the tutorial, its "Start the run", game over, Play again:
+    touches only. Returns how far it came (the tutorial's button may not be there)."""
+    cdp = phone.cdp
+    await phone.until(page_shown("InstructionsMenu"), 20, "a first launch did not show the instructions")
+    audio = "(Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none'"
+    if await cdp.evaluate(audio) == "running":
+        raise Failure("the sound ran before any gesture: the test would not show that a tap starts it")
+    await phone.tap_control("Menu/Instructions/Box/StartButton", "Menu/Instructions/Box/BackButton")
+    await cdp.wait_for(f"{audio} === 'running'", 5, "the sound did not start on the first tap")
+    if (await phone.until(lambda l: l.get("type") == "page" and l.get("shown"), 10, "no page after the tap"))[
+            "name"] == "MainMenu":
+        await phone.tap_control("Menu/Main/Box/StartButton")
+    step = None
+    deadline = time.monotonic() + 90
+    while step != "Done":
+        line = await phone.until(lambda l: l.get("type") == "tutorial", max(1, deadline - time.monotonic()),
+                                 f"the tutorial did not go on from {step}")
+        step = line["step"]
+        await asyncio.sleep(0.3)
+        if step == "Jump":
+            await phone.tap_play()
+        elif step == "AirJump":
+            await phone.tap_play()
+            await asyncio.sleep(0.3)
+            await phone.tap_play()
+    path, _ = await phone.control(*START_RUN)
+    if not path:
+        return "the tutorial's last step (it shows no \"Start the run\" button yet)"
+    await phone.tap_control(path)
+    await phone.until(lambda l: l.get("type") == "tutorial" and l.get("step") == "Over", 10,
+                      "\"Start the run\" did not start the run")
+    over = await phone.until(lambda l: l.get("type") == "gameOverPanel", 150, "the run did not end")
+    await phone.tap_control("GameOverUi/Box/PlayAgainButton")
+    await phone.until(lambda l: l.get("type") == "scene" and not l.get("gameOver"), 10, "Play again did not play")
+    if await cdp.evaluate("chompTest.keys") != 0:
+        raise Failure("a key event reached the page: the run was not by touch alone")
+    return f"game over (score {over.get('score')}) and Play again"
+
+
+async def run_phone(build):
+    server = page_tools.PageServer(build)
+    # A phone's rule for sound, which headless Chromium does not keep by itself.
+    chromium = page_tools.Chromium(["--autoplay-policy=document-user-activation-required"])
+    report = []
+    try:
+        cdp = await page_tools.Cdp.open(chromium.ws)
+        await cdp.attach_page()
+        await cdp.phone(*PHONE)
+        phone = Phone(cdp, server.origin)
+        await phone.load()
+
+        # The canvas draws at its CSS size times the pixel ratio (capped at 2), and fills the screen.
+        size = await cdp.evaluate("(function () { var c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
+                                  " return [c.width, c.height, r.width, r.height, devicePixelRatio]; })()")
+        ratio = min(size[4], 2)
+        if (size[2], size[3]) != PHONE or abs(size[0] - size[2] * ratio) > 1 or abs(size[1] - size[3] * ratio) > 1:
+            raise Failure(f"the canvas is {size[0]}x{size[1]} for {size[2]}x{size[3]} CSS pixels at ratio {size[4]}")
+
+        # The page's own controls are finger sized, its text readable; nothing of it is off screen.
+        small = await cdp.evaluate("""(function () {
+            var bad = [];
+            document.querySelectorAll('button').forEach(function (b) {
+              var r = b.getBoundingClientRect();
+              if (r.width && (r.height < 48 || r.width < 48 || r.bottom > innerHeight || r.right > innerWidth))
+                bad.push(b.id + ' ' + Math.round(r.width) + 'x' + Math.round(r.height));
+            });
+            document.querySelectorAll('p, h1, h2, span, button').forEach(function (e) {
+              var px = parseFloat(getComputedStyle(e).fontSize);
+              if (e.getClientRects().length && px < 16) bad.push(e.tagName + ' text ' + px + ' px');
+            });
+            return bad; })()""")
+        if small:
+            raise Failure(f"page controls too small or off screen at {PHONE}: {small}")
+
+        # Swipes on the game and beside it scroll, zoom and refresh nothing.
+        f = await cdp.evaluate("chompTest.frame()")
+        for x0, y0, x1, y1 in ((f["x"] + f["w"] / 2, 60, f["x"] + f["w"] / 2, 380),   # pull down on the game
+                               (20, 300, 20, 20), (20, 40, 20, 380),                   # beside it
+                               (f["x"] + f["w"] - 10, 200, f["x"] + 10, 200)):         # across
+            await cdp.swipe(x0, y0, x1, y1)
+        moved = await cdp.evaluate("[scrollX, scrollY, document.scrollingElement.scrollTop,"
+                                   " visualViewport.scale, visualViewport.offsetTop]")
+        if moved != [0, 0, 0, 1, 0]:
+            raise Failure(f"the page moved under swipes: scroll, scale, offset {moved}")
+
+        manifest = await cdp.send("Page.getAppManifest")
+        data = json.loads(manifest.get("data") or "{}")
+        if manifest.get("errors") or data.get("orientation") != "landscape" or len(data.get("icons", [])) < 3:
+            raise Failure(f"the manifest: errors {manifest.get('errors')}, orientation {data.get('orientation')}")
+
+        report.append("by touch: " + await whole_run_by_touch(phone))
+
+        # Installable, once its service worker controls the page.
+        await cdp.wait_for("!!navigator.serviceWorker.controller", 30, "no service worker took the page")
+        errors = (await cdp.send("Page.getInstallabilityErrors"))["installabilityErrors"]
+        if errors:
+            raise Failure(f"installability errors: {errors}")
+
+        # The history and the best score in IndexedDB; then the page from its offline copy.
+        await cdp.wait_for("(function () { if (!window.__synced) { window.__synced = 'asked';"
+                           " FS.syncfs(false, function () { window.__synced = 'done'; }); }"
+                           " return window.__synced === 'done'; })()", 30, "IndexedDB was not written")
+        best = max((l.get("best", 0) for l in phone.lines if l.get("type") == "gameOverPanel"), default=None)
+        server.stop()
+        await phone.load()
+        await phone.until(page_shown("MainMenu"), 20, "the reload with the server stopped did not play")
+        if best is not None:
+            # The History page after the reload: the run is there, with its best score.
+            await phone.tap_control("Menu/Main/Box/HistoryButton")
+            history = await phone.until(lambda l: l.get("type") == "history", 10, "the History page did not open")
+            if history.get("finishedRuns", 0) < 1 or history.get("best") != best:
+                raise Failure(f"the history after a reload: {history}, best before it {best}")
+            report.append(f"history kept over an offline reload ({history['finishedRuns']} runs, best {best})")
+        else:
+            report.append("reload with the server stopped plays")
+
+        # A hidden page is the background: the game pauses under its main page.
+        await cdp.send("Target.createTarget", {"url": "about:blank"}, session=False)
+        await cdp.wait_for("document.visibilityState === 'hidden'", 10, "the page was not hidden by another tab")
+        await phone.until(page_shown("MainMenu"), 10, "a hidden page did not pause the game")
+        report.append("hidden: paused under the main page")
+        await cdp.close()
+    finally:
+        chromium.close()
+        try:
+            server.stop()
+        except OSError:
+            pass
+    print("browser: phone " + "; ".join(report))
 
 
 class Chromium:
@@ -397,6 +673,8 @@ def main():
                 passed += 1
             finally:
                 chromium.close()
+        asyncio.run(run_phone(build))
+        passed += 1
         print(f"{passed} passed, 0 failed")
         return 0
     except Failure as e:

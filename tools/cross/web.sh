@@ -2,6 +2,8 @@
 # Builds the game for the browser with emscripten and runs its browser test.
 #   tools/cross/web.sh            dependencies (cached), the game and its page, the test
 #   tools/cross/web.sh --no-test  the same without the test
+#   tools/cross/web.sh --bench    the same, then the page's benchmark instead of the test
+#                                 (download sizes, first frame on a slow link, frame time)
 # The dependencies come from tools/cross/web-deps.sh (in the cross builds' cache outside the
 # clone, tools/cross/cache.sh: ~/.cache/chimera-chomp/web/deps-KEY); the game and
 # its page go to build/cross/web/game (index.html beside chimera-chomp.js, .wasm and .data).
@@ -9,8 +11,13 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
-run_test=1
-[ "${1:-}" = --no-test ] && run_test=0
+run_test=1 bench=0
+case "${1:-}" in
+  --no-test) run_test=0 ;;
+  --bench) run_test=0 bench=1 ;;
+  "") ;;
+  *) echo "usage: tools/cross/web.sh [--no-test | --bench]" >&2; exit 2 ;;
+esac
 jobs="${CHOMP_JOBS:-$(nproc)}"
 out="$root/build/cross/web"
 # Debian's emscripten finds its JavaScript tools only through NODE_PATH.
@@ -30,5 +37,6 @@ fi
 cmake --build "$game" -j"$jobs" >&2
 echo "web: the game built in $((SECONDS - t0)) s; the page is $game/index.html" >&2
 
+if [ "$bench" = 1 ]; then exec /usr/bin/python3 "$root/tests/web/page_bench.py" "$game"; fi
 [ "$run_test" = 1 ] || exit 0
 cd "$game" && ctest --output-on-failure

@@ -15,4 +15,13 @@ void PersistUserData();
 // that is not shown); on a desktop a window is sent away by minimising it.
 bool HiddenIsBackground();
 
+// Where the page, not a window event, tells whether the game is in the background (hidden,
+// left, or a phone held upright): 1 or 0; -1 where window events tell it.
+int PageInBackground();
+
+// The size in pixels the page wants the window's drawing surface to have (its canvas at the
+// screen's pixel ratio): true and the size when it wants one, false where the window keeps
+// the size it was given.
+bool PageCanvasSize(int& width, int& height);
+
 }  // namespace engine::system

@@ -8,4 +8,8 @@ void PersistUserData() {}
 
 bool HiddenIsBackground() { return false; }
 
+int PageInBackground() { return -1; }
+
+bool PageCanvasSize(int&, int&) { return false; }
+
 }  // namespace engine::system

@@ -16,4 +16,18 @@ void PersistUserData() {
 
 bool HiddenIsBackground() { return true; }
 
+int PageInBackground() {
+  return EM_ASM_INT({ return Module.chompPage ? (Module.chompPage.background() ? 1 : 0) : -1; });
+}
+
+bool PageCanvasSize(int& width, int& height) {
+  const int w = EM_ASM_INT({ return Module.chompPage ? Module.chompPage.canvasWidth : 0; });
+  const int h = EM_ASM_INT({ return Module.chompPage ? Module.chompPage.canvasHeight : 0; });
+  // The page's numbers are taken within what a canvas can be.
+  if (w < 16 || h < 16 || w > 16384 || h > 16384) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 }  // namespace engine::system

@@ -1,5 +1,6 @@
 // Runs before the game's main: the per-user folder (SDL's /libsdl/...) is kept in IndexedDB,
-// so the settings survive a reload. The game starts once the stored copy has been read in.
+// so the settings and the play history survive a reload. The game starts once the stored copy
+// has been read in.
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   FS.mkdir('/libsdl');
@@ -9,6 +10,8 @@ Module.preRun.push(function () {
     if (error) console.warn('Chimera Chomp: the stored settings could not be read (' + error + '); starting with defaults');
     removeRunDependency('chomp-user-data');
   });
+  // Asked once: a persisted store is not cleared when the phone runs short of space.
+  if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
 });
 
 // One copy to IndexedDB at a time; a save during a copy asks for one more after it.
@@ -24,4 +27,77 @@ Module.preRun.push(function () {
       if (again) { again = false; Module.chompPersistUserData(); }
     });
   };
+})();
+
+// What the page tells the platform each frame (system_web.cpp): the size the canvas should
+// draw at, and whether the game is in the background.
+(function () {
+  // Sharp on a 2x screen; a 3x phone draws at 2x, as 2.25 times the pixels cost more than they show.
+  var maxRatio = 2;
+  var page = Module.chompPage = {
+    canvasWidth: 0,
+    canvasHeight: 0,
+    ratio: 1,
+    hidden: typeof document !== 'undefined' && document.visibilityState === 'hidden',
+    left: false,     // pagehide: the page is being left (or frozen in the back-forward cache)
+    upright: false,  // the page says a phone is held upright and the game waits to be turned
+    background: function () { return page.hidden || page.left || page.upright; },
+    // Measures the canvas as laid out and asks for its backing store at the capped pixel ratio.
+    measure: function () {
+      var canvas = Module.canvas;
+      if (!canvas) return;
+      var r = canvas.getBoundingClientRect();
+      if (r.width < 1 || r.height < 1) return;
+      page.ratio = Math.min(window.devicePixelRatio || 1, maxRatio);
+      page.canvasWidth = Math.round(r.width * page.ratio);
+      page.canvasHeight = Math.round(r.height * page.ratio);
+    },
+    // The frame the game draws (16:9) fitted into the canvas at that ratio: the game's --size.
+    frameSize: function () {
+      page.measure();
+      // Sized for the screen held sideways, as the game is played, however it is held now.
+      var w = Math.max(page.canvasWidth, page.canvasHeight), h = Math.min(page.canvasWidth, page.canvasHeight);
+      if (!w || !h) return null;
+      if (w * 9 > h * 16) w = Math.round(h * 16 / 9);
+      else h = Math.round(w * 9 / 16);
+      // Never below the desktop's frame: a small box shows it scaled down, not coarser.
+      if (h < 720) { w = 1280; h = 720; }
+      if (h > 1440) { w = 2560; h = 1440; }
+      return (w & ~1) + 'x' + (h & ~1);
+    },
+  };
+  if (typeof window === 'undefined') return;
+  // The game draws its frame at the screen's pixels (its interface scales to the frame), unless told otherwise.
+  if (Module.arguments && Module.arguments.indexOf('--size') < 0) {
+    var size = page.frameSize();
+    if (size) Module.arguments.push('--size', size);
+  }
+  ['resize', 'orientationchange'].forEach(function (t) { window.addEventListener(t, page.measure); });
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', page.measure);
+  if (window.ResizeObserver) {
+    var observe = function () { if (Module.canvas) new ResizeObserver(page.measure).observe(Module.canvas); };
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', observe); else observe();
+  }
+
+  // Sound starts on the first gesture the browser counts as one (a touch counts at its end,
+  // not its start), and again after the browser suspended it.
+  var resumeAudio = function () {
+    var sdl = Module.SDL2, ctx = sdl && sdl.audioContext;
+    if (ctx && ctx.state === 'suspended') ctx.resume().catch(function () {});
+  };
+  ['pointerup', 'touchend', 'keydown', 'click', 'mousedown'].forEach(function (t) {
+    window.addEventListener(t, resumeAudio, true);
+  });
+
+  // A hidden page is the background: the game pauses under its main page and lets the device
+  // go; it connects again on the return.
+  document.addEventListener('visibilitychange', function () { page.hidden = document.visibilityState === 'hidden'; });
+  window.addEventListener('pageshow', function () { page.left = false; page.hidden = document.visibilityState === 'hidden'; });
+  window.addEventListener('pagehide', function () {
+    page.left = true;
+    // No frame may come after this one: the link goes now, and the game finds it gone on the return.
+    var ble = Module.webBluetooth;
+    if (ble) ble.releaseAll();
+    if (Module.chompPersistUserData) Module.chompPersistUserData();
+  });
 })();

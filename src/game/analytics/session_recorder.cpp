@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/device/quorvel/quorvel_controller.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/game_state.h"
 
@@ -32,26 +31,30 @@ void SessionRecorder::Start() {
     else if (open_)
       Snapshot();  // the score is current even when the run ends in this frame
   });
-  WatchDevice();
+  // The detector outlives scenes; its squeezes are counted only while this scene lives. A
+  // squeeze held while a run begins was made before it and is not counted.
+  detector_ = Find<QuorvelController>(Where::Scene);
+  if (!detector_) return;
+  squeezeStartedSubscription_ = detector_->SubscribeSqueezeStarted(*this, [this] {
+    if (!open_) return;
+    session_.squeezes = session_.squeezes.value_or(0) + 1;
+  });
+  squeezeEndedSubscription_ = detector_->SubscribeSqueezeEnded(*this, [this](float peak) {
+    if (open_ && peak > peakLevel_) peakLevel_ = peak;
+  });
+  effortSubscription_ = detector_->SubscribeSqueezeEffort(*this, [this](float, float share, double held) {
+    if (!open_ || peakShares_.size() >= kSqueezesKept) return;
+    peakShares_.push_back(share);
+    holds_.push_back(static_cast<float>(held));
+  });
+  nearMissSubscription_ = detector_->SubscribeNearMiss(*this, [this] { nearMisses_ += open_; });
 }
 
-void SessionRecorder::WatchDevice() {
-  // The squeeze device outlives scenes; its samples are watched only while this scene lives.
-  // The detector finds its connection at its own start, which may come after this one's.
-  if (sampleSubscription_.Active()) return;
-  if (QuorvelController* detector = QuorvelController::instance.Get()) {
-    if (QuorvelAdapter* connection = detector->connection())
-      sampleSubscription_ = connection->SubscribeQuorvelData(*this, [this](const QuorvelData&) { OnSample(); });
-    effortSubscription_ = detector->SubscribeSqueezeEffort(*this, [this](float peak, float share, double held) {
-      if (!open_) return;
-      peakLevel_ = std::max(peakLevel_, peak);
-      if (peakShares_.size() < kSqueezesKept) {
-        peakShares_.push_back(share);
-        holds_.push_back(static_cast<float>(held));
-      }
-    });
-    nearMissSubscription_ = detector->SubscribeNearMiss(*this, [this] { nearMisses_ += open_; });
-  }
+void SessionRecorder::NoteDevice() {
+  if (session_.squeezes) return;
+  const QuorvelController* detector = detector_.Get();
+  const QuorvelAdapter* connection = detector ? detector->connection() : nullptr;
+  if (connection && connection->IsQuorvelInitialized()) session_.squeezes = 0;
 }
 
 void SessionRecorder::Snapshot() {
@@ -69,9 +72,6 @@ void SessionRecorder::Snapshot() {
 void SessionRecorder::Begin() {
   if (open_) End();
   session_ = SessionRecord{};
-  // A squeeze held while the run begins was made before it.
-  const QuorvelController* detector = QuorvelController::instance.Get();
-  wasSqueezing_ = detector && detector->squeezing();
   peakLevel_ = 0;
   peakShares_.clear();
   holds_.clear();
@@ -87,14 +87,14 @@ void SessionRecorder::Begin() {
 void SessionRecorder::End() {
   if (!open_) return;
   open_ = false;
-  // A run counts as played with the device once it squeezed, or nearly: a keyboard run with
-  // the device at rest beside it has no squeezes and no peak to show.
-  const QuorvelController* detector = QuorvelController::instance.Get();
-  if (session_.squeezes.value_or(0) == 0 && nearMisses_ == 0) {
-    session_.squeezes.reset();
-  } else {
+  NoteDevice();
+  if (session_.squeezes) {
+    const QuorvelController* detector = detector_.Get();
+    // A squeeze still held at the end counts with its peak so far; a run without a squeeze
+    // has no peak (the device at rest beside a keyboard run is none).
+    const float peak = detector ? std::max(peakLevel_, detector->squeezePeak()) : peakLevel_;
     const float clenched = detector ? detector->clenchedLevel() : 0;
-    if (clenched > 0 && !peakShares_.empty()) session_.peakPercent = peakLevel_ / clenched * 100.0;
+    if (clenched > 0 && peak > 0) session_.peakPercent = peak / clenched * 100.0;
     session_.nearMisses = nearMisses_;
     session_.fatigueNotices = fatigueNotices_;
     if (!peakShares_.empty()) {
@@ -109,8 +109,8 @@ void SessionRecorder::End() {
 }
 
 void SessionRecorder::Update() {
-  WatchDevice();
   if (!open_) return;
+  NoteDevice();
   Snapshot();
   const GameState* s = gameState_.Get();
   if (!s) return;
@@ -119,18 +119,8 @@ void SessionRecorder::Update() {
     return;
   }
   if (!s->paused()) session_.secondsPlayed += time().unscaledDeltaTime;
-  if (const QuorvelController* d = QuorvelController::instance.Get())
+  if (const QuorvelController* d = detector_.Get())
     if (std::abs(d->hand().Offset()) > std::abs(farthestDrift_)) farthestDrift_ = d->hand().Offset();
-}
-
-void SessionRecorder::OnSample() {
-  if (!open_) return;
-  QuorvelController* detector = QuorvelController::instance.Get();
-  if (!detector) return;
-  if (!session_.squeezes) session_.squeezes = 0;
-  const bool squeezing = detector->squeezing();
-  if (squeezing && !wasSqueezing_) ++*session_.squeezes;
-  wasSqueezing_ = squeezing;
 }
 
 void SessionRecorder::Destroyed() {

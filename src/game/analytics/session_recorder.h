@@ -6,13 +6,12 @@
 
 #include "engine/engine.h"
 #include "game/analytics/play_history.h"
-#include "game/device/quorvel/quorvel_data.h"
+#include "game/squeeze/quorvel_controller.h"
 
 namespace game {
 
 class GameState;
 class GameProgress;
-class QuorvelController;
 
 class SessionRecorder : public engine::Component {
  public:
@@ -29,23 +28,24 @@ class SessionRecorder : public engine::Component {
   void Begin();
   void End();
   void Snapshot();
-  void OnSample();
-  void WatchDevice();
+  // A run with the device streaming keeps a count of squeezes, 0 included; one without keeps none.
+  void NoteDevice();
 
   engine::Ref<GameState> gameState_;
   engine::Ref<GameProgress> progress_;
   PlayHistory* history_ = nullptr;
   engine::CallbackList<int>::Subscription eatenSubscription_;
-  engine::CallbackList<const QuorvelData&>::Subscription sampleSubscription_;
-  engine::CallbackList<float, float, double>::Subscription effortSubscription_;
-  engine::CallbackList<>::Subscription nearMissSubscription_;
+  engine::Ref<QuorvelController> detector_;
+  ISqueezeInput::SqueezeStartedList::Subscription squeezeStartedSubscription_;
+  QuorvelController::SqueezeEndedList::Subscription squeezeEndedSubscription_;
+  QuorvelController::EffortList::Subscription effortSubscription_;
+  QuorvelController::HandList::Subscription nearMissSubscription_;
 
   bool open_ = false;
   std::int64_t sessionId_ = 0;
   SessionRecord session_;
-  bool wasSqueezing_ = false;
-  float peakLevel_ = 0;
-  // The run's effort, from the detector's squeezes; sized at start, so a squeeze allocates nothing.
+  float peakLevel_ = 0;  // the highest squeeze of the run, raw sensor units
+  // The run's effort; sized when a run begins, so a squeeze allocates nothing.
   static constexpr std::size_t kSqueezesKept = 4096;
   std::vector<float> peakShares_;
   std::vector<float> holds_;

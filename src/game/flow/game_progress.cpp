@@ -21,9 +21,21 @@ void LogTimeScale(const char* prefix, float value) {
   engine::Log(std::string_view(line, n + digits));
 }
 
-void RaiseTimeScale(engine::Engine& engine, float value) {
+float RaiseTimeScale(engine::Engine& engine, float value) {
   engine.SetTimeScale(std::max(engine.TimeScale(), value));
-  LogTimeScale("Time scale: ", engine.TimeScale());
+  return engine.TimeScale();
+}
+
+void GameProgress::LogTimeScaleIfDue(bool stageEntered) {
+  const float scale = engine().TimeScale();
+  if (scale == loggedScale_ && !stageEntered) return;
+  const double now = time().realTime;
+  if (!stageEntered && now < nextLogAt_) return;
+  LogTimeScale("Time scale: ", scale);
+  loggedScale_ = scale;
+  // On the beat of the period while the scale keeps changing, so the lines do not drift
+  // later by a frame each.
+  nextLogAt_ = now - nextLogAt_ < timeScaleLogPeriod ? nextLogAt_ + timeScaleLogPeriod : now + timeScaleLogPeriod;
 }
 
 void GameProgress::Start() {
@@ -67,24 +79,30 @@ void GameProgress::EnterNextStage() {
   }
   if (spawner_ && any) spawner_->ReplaceCreatureOptions(stage.creatures);
   engine().Trace("stage", {{"index", stageIndex}, {"creatures", names}, {"kept", !any}});
+  stageEnteredDelegates_.Invoke(stageIndex);
 }
 
 void GameProgress::OnTimesEaten(int timesEaten) {
   const GameState* state = gameState_.Get();
   if (!state || !state->tutorialComplete() || state->gameOver()) return;
   if (stageIndex >= static_cast<int>(progressStates.size()) - 1) return;
-  if (timesEaten >= progressStates[static_cast<std::size_t>(stageIndex)].endNumEaten) EnterNextStage();
+  const bool entered = timesEaten >= progressStates[static_cast<std::size_t>(stageIndex)].endNumEaten;
+  if (entered) EnterNextStage();
 
   const ProgressState& prev = progressStates[static_cast<std::size_t>(stageIndex - 1)];
   const ProgressState& cur = progressStates[static_cast<std::size_t>(stageIndex)];
   const float w = GameUtil::BlendWeight(static_cast<float>(prev.endNumEaten), static_cast<float>(cur.endNumEaten),
                                         static_cast<float>(timesEaten));
   RaiseTimeScale(engine(), GameUtil::Blend(prev.endTimeScale, cur.endTimeScale, w));
+  LogTimeScaleIfDue(entered);
 }
 
 void GameProgress::Update() {
   const GameState* state = gameState_.Get();
-  if (!state || !state->tutorialComplete() || state->gameOver() || state->paused()) return;
+  if (!state || !state->tutorialComplete()) return;
+  // A change held back by the log's period is written once the period is over, also in a pause.
+  if (stageIndex >= 1) LogTimeScaleIfDue(false);
+  if (state->gameOver() || state->paused()) return;
   if (stageIndex < 1) return;  // the tutorial's end has not reached this component yet
   const ProgressState& prev = progressStates[static_cast<std::size_t>(stageIndex - 1)];
   const ProgressState& cur = progressStates[static_cast<std::size_t>(stageIndex)];
@@ -97,6 +115,7 @@ void GameProgress::Update() {
   else
     w = (cur.maxTime - stageTime) / cur.maxTime;
   RaiseTimeScale(engine(), GameUtil::Blend(prev.endTimeScale, cur.endTimeScale, w));
+  LogTimeScaleIfDue(false);
 }
 
 }  // namespace game

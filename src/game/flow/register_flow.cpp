@@ -3,6 +3,7 @@
 #include "game/flow/game_progress.h"
 #include "game/flow/game_state.h"
 #include "game/flow/run_sounds.h"
+#include "game/flow/stage_scenery.h"
 #include "game/register_components.h"
 
 namespace game {
@@ -12,6 +13,7 @@ void RegisterFlowComponents(engine::Registry& registry) {
   registry.Register<GameProgress>("GameProgress");
   registry.Register<GameDifficulty>("GameDifficulty");
   registry.Register<RunSounds>("RunSounds");
+  registry.Register<StageScenery>("StageScenery");
   registry.RegisterAction<GameState>("GameState", "SkipTutorial",
                                      [](GameState& s, const std::vector<std::string>&) { s.SkipTutorial(); });
   registry.RegisterAction<GameState>("GameState", "GameOver",

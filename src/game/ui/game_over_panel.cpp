@@ -68,7 +68,9 @@ void GameOverPanel::Show() {
   const int score = RunScore();
   if (engine::Text* t = scoreText.Get()) t->text = scorePrefix + std::to_string(score);
   if (engine::Text* t = bestText.Get()) t->text = bestPrefix + std::to_string(best_);
+  // A new best stands in the best score's place (the two are the same number then).
   if (engine::GameObject* o = newBest.Get()) o->SetActive(beaten);
+  if (engine::Text* t = bestText.Get()) t->gameObject().SetActive(!beaten);
   engine::GameObject* root = panel.Get();
   if (root && !root->ActiveSelf()) root->SetActive(true);
   faded_.clear();

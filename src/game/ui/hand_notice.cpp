@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/selectable.h"
 #include "game/analytics/session_recorder.h"
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 #include "game/flow/game_state.h"
 #include "game/ui/menu.h"
 #include "game/ui/tutorial_guide.h"

@@ -43,6 +43,8 @@ void LifeSpriteController::VisitSettings(engine::SettingsVisitor& v) {
   v("backShade", backShade);
   v("popScale", popScale);
   v("popTime", popTime);
+  v("pulseScale", pulseScale);
+  v("pulsePeriod", pulsePeriod);
 }
 
 void LifeSpriteController::Start() { TakeRest(); }
@@ -110,8 +112,20 @@ void LifeSpriteController::Pop() {
   popElapsed_ = 0;
 }
 
+void LifeSpriteController::SetPulsing(bool on) {
+  if (on == pulsing()) return;
+  pulseElapsed_ = on ? 0 : -1;
+  if (!on && !popping()) Scale(1);
+}
+
 void LifeSpriteController::Update() {
-  if (popElapsed_ < 0) return;
+  if (popElapsed_ < 0) {
+    if (pulseElapsed_ < 0 || pulsePeriod <= 0) return;
+    // Real time, as the pop: the menu's pause does not freeze the warning.
+    pulseElapsed_ = std::fmod(pulseElapsed_ + time().unscaledDeltaTime, pulsePeriod);
+    Scale(1 + (pulseScale - 1) * 0.5f * (1 - std::cos(2 * kPi * pulseElapsed_ / pulsePeriod)));
+    return;
+  }
   // Real time: a pop at the last life plays out over the game-over pause too.
   popElapsed_ += time().unscaledDeltaTime;
   const float u = popTime > 0 ? popElapsed_ / popTime : 1;

@@ -38,6 +38,9 @@ class LifeSpriteController : public engine::Component {
   // A pop: the icon swells to `popScale` and back over `popTime` real seconds (0: none).
   float popScale = 1.45f;
   float popTime = 0.35f;
+  // A pulse, while asked for: the icon swells to `pulseScale` and back every `pulsePeriod` real seconds.
+  float pulseScale = 1.18f;
+  float pulsePeriod = 0.8f;
 
   void VisitSettings(engine::SettingsVisitor& v) override;
   void Start() override;
@@ -47,10 +50,13 @@ class LifeSpriteController : public engine::Component {
   bool SetCombination(const CombinationType& look);
   // Starts a pop (a life just lost, as a rule).
   void Pop();
+  // Starts or ends the pulse (the last chance); a pop plays out first.
+  void SetPulsing(bool on);
 
   const CombinationType& shownLook() const { return shown_; }
   bool faceShown() const { return faceShown_; }
   bool popping() const { return popElapsed_ >= 0; }
+  bool pulsing() const { return pulseElapsed_ >= 0; }
 
  private:
   // A layer's rectangle as composed, before the pop's scale.
@@ -68,7 +74,8 @@ class LifeSpriteController : public engine::Component {
   bool restTaken_ = false;
   CombinationType shown_;
   bool faceShown_ = true;
-  float popElapsed_ = -1;  // < 0: no pop running
+  float popElapsed_ = -1;    // < 0: no pop running
+  float pulseElapsed_ = -1;  // < 0: no pulse
 };
 
 }  // namespace game

@@ -11,6 +11,7 @@ void LivesBar::VisitSettings(engine::SettingsVisitor& v) {
   v("lifeSpriteControllers", lifeSpriteControllers);
   v("deadCombination", deadCombination);
   v("extraLives", extraLives);
+  v("lastChance", lastChance);
 }
 
 void LivesBar::Start() {
@@ -53,6 +54,15 @@ void LivesBar::CheckIcons() {
   engine().ReportError(*this, "Start", "Cannot find body sprite for: " + names + " (life icons)");
 }
 
+bool LivesBar::LastChanceAt(int lives) const {
+  return lives <= 0 && !lifeSpriteControllers.empty() && gameState_ && !gameState_->gameOver();
+}
+
+// Game over raises no lives event: the last chance ends here.
+void LivesBar::Update() {
+  if (lastChance_ && gameState_ && !LastChanceAt(gameState_->numLives())) ShowLives(gameState_->numLives());
+}
+
 void LivesBar::SetCombination(const CombinationType& look) {
   currentCombination_ = look;
   if (gameState_) ShowLives(gameState_->numLives());
@@ -62,9 +72,15 @@ void LivesBar::ShowLives(int lives) {
   const int icons = static_cast<int>(lifeSpriteControllers.size());
   // More lives than icons fill the row; the rest are counted beside it.
   const int shown = std::clamp(lives, 0, icons);
+  lastChance_ = LastChanceAt(lives);
+  const int inLook = lastChance_ ? 1 : shown;
   for (int i = 0; i < icons; ++i)
-    if (LifeSpriteController* icon = lifeSpriteControllers[static_cast<std::size_t>(i)].Get())
-      icon->SetCombination(i < shown ? currentCombination_ : deadCombination);
+    if (LifeSpriteController* icon = lifeSpriteControllers[static_cast<std::size_t>(i)].Get()) {
+      icon->SetCombination(i < inLook ? currentCombination_ : deadCombination);
+      icon->SetPulsing(lastChance_ && i == 0);
+    }
+  if (engine::GameObject* label = lastChance.Get())
+    if (label->ActiveSelf() != lastChance_) label->SetActive(lastChance_);
   int popped = 0;
   for (int i = shown; i < shown_ && i < icons; ++i)
     if (LifeSpriteController* icon = lifeSpriteControllers[static_cast<std::size_t>(i)].Get()) {
@@ -98,6 +114,7 @@ void LivesBar::TraceRow(int lives, int popped) {
                            {"shown", shown_},
                            {"extra", extraShown_},
                            {"popped", popped},
+                           {"lastChance", lastChance_},
                            {"icons", icons}});
 }
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -64,7 +65,30 @@ TEST_F(ProgressTest, TheTutorialsEndEntersTheFirstStageAndTheCountRampRaisesTheS
   f.Step(50);  // 5 s of the time ramp: 1.0417
   Eat(5);
   EXPECT_FLOAT_EQ(f.eng->TimeScale(), 1.25f);
+  f.Step(10);  // the log writes the new scale within its second
   EXPECT_THAT(lines, ::testing::Contains("Time scale: 1.25"));
+}
+
+// The scale changes on every frame of a ramp; its line is written at most once a second,
+// and at once when a stage is entered.
+TEST_F(ProgressTest, TheTimeScaleLineIsWrittenOnceASecondAndAtEveryStage) {
+  auto scaleLines = [&] {
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Time scale: "); });
+  };
+  f.state->CompleteTutorial(true);
+  EXPECT_THAT(lines, ::testing::Contains("Time scale: 1"));  // stage 1 entered
+  lines.clear();
+  f.Step(300);  // 30 s of a ramp that changes the scale on each of its 300 frames
+  EXPECT_GE(scaleLines(), 29);
+  EXPECT_LE(scaleLines(), 31);
+  lines.clear();
+  Eat(10);  // stage 2 at once, whenever the last line was written
+  ASSERT_EQ(scaleLines(), 1);
+  EXPECT_EQ(lines.back(), "Time scale: 1.5");
+  lines.clear();
+  f.state->Pause(true);
+  f.Step(50);  // nothing changes in a pause: nothing to write
+  EXPECT_EQ(scaleLines(), 0);
 }
 
 TEST_F(ProgressTest, TheTimeRampWinsWhenItIsAheadAndTheScaleNeverFalls) {

@@ -43,6 +43,13 @@ mergeInto(LibraryManager.library, {
     hasGesture: function () {
       return !!(navigator.userActivation && navigator.userActivation.isActive);
     },
+    // The page is being left: every link goes now, as no frame of the game may come after.
+    releaseAll: function () {
+      for (var id in ChompBle.centrals) {
+        var c = ChompBle.centrals[id];
+        if (c.device && c.device.gatt.connected) c.device.gatt.disconnect();
+      }
+    },
   },
 
   chomp_ble_available: function () {
@@ -100,7 +107,12 @@ mergeInto(LibraryManager.library, {
     if (!c) return;
     c.scan++;
     c.stopped = false;
-    if (ChompBle.hasGesture()) {
+    if (c.device && !ChompBle.hasGesture()) {
+      // A scan of the game's own (a reconnection after the background or a lost link) takes
+      // the device the player chose before: the browser lets a page connect to it again
+      // without its chooser. A Connect pressed by the player shows the chooser.
+      ChompBle.push(c, { kind: ChompBle.kind.found, a: c.device.id, b: c.device.name || '' });
+    } else if (ChompBle.hasGesture()) {
       ChompBle.request(c);
     } else {
       c.pending = true;

@@ -13,7 +13,7 @@
 #include "game/device/bluez/fake_bluez/fake_bluez.h"
 #include "game/ui/device_indicator.h"
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 #include "game/device/quorvel/quorvel_ids.h"
 #include "support/game_fixture.h"
 

@@ -1,6 +1,8 @@
 #pragma once
-// The squeeze detector: smooths the device's two force readings, turns each squeeze into
-// one DoJump, keeps the calibrated thresholds, and drives the motor for feedback.
+// The squeeze detector: smooths the device's two force readings and raises squeeze-started
+// and squeeze-ended (with the squeeze's peak level); keeps the calibrated thresholds; and
+// drives the device's motor on the player's jumps and eats. It listens to the transport
+// below it (the device connection) and to the player's events; it calls nothing above it.
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -10,14 +12,14 @@
 #include "engine/core/callback_list.h"
 #include "engine/core/object_life.h"
 #include "engine/scene/component.h"
-#include "game/device/quorvel/hand_follower.h"
 #include "game/device/quorvel/quorvel_data.h"
-#include "game/player/i_jump_feedback.h"
+#include "game/squeeze/hand_follower.h"
+#include "game/player/i_squeeze_input.h"
+#include "game/player/jump_controller.h"
+#include "game/player/player.h"
 
 namespace game {
 
-class GameState;
-class JumpController;
 class QuorvelAdapter;
 
 // The smoothing windows of the two force sensors: the last `limit` readings of each and
@@ -64,7 +66,7 @@ class SampleWindows {
   std::int64_t fsr2Sum_ = 0;
 };
 
-class QuorvelController : public engine::Component, public IJumpFeedback {
+class QuorvelController : public engine::Component, public ISqueezeInput {
  public:
   QuorvelController();
   ~QuorvelController() override;
@@ -98,6 +100,25 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   // Following the rest level, near misses: see HandFollowSettings.
   HandFollowSettings follow;
 
+  void VisitSettings(engine::SettingsVisitor& v) override;
+  void Wake() override;
+  void Start() override;
+  void Update() override;
+  void Destroyed() override;
+
+  // Takes a scene: empty windows, the stored thresholds, and the vibration listening to this
+  // scene's player. Run by the detector itself at its start, and for each reloaded scene by
+  // that scene's own copy of the detector before it removes itself.
+  void Initialize();
+
+  using SqueezeEndedList = engine::CallbackList<float>;
+  [[nodiscard]] SqueezeStartedList::Subscription SubscribeSqueezeStarted(const engine::Component& owner,
+                                                                         std::function<void()> handler) override;
+  // Called once per squeeze when it ends (released, or its link lost), with the highest
+  // smoothed level from its start on, in raw sensor units. Tied to the owner's life.
+  [[nodiscard]] SqueezeEndedList::Subscription SubscribeSqueezeEnded(const engine::Component& owner,
+                                                                     std::function<void(float peak)> handler);
+
   // What the hand does beside the jumps. A squeeze's end: its peak (raw units and share of
   // the calibrated span above the rest level) and the seconds it was held.
   using EffortList = engine::CallbackList<float, float, double>;
@@ -116,23 +137,11 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
     return driftDelegates_.Subscribe(owner.life(), std::move(fn));
   }
 
-  // The one detector of the program; empty before the first wake.
-  static engine::Ref<QuorvelController> instance;
-
-  void VisitSettings(engine::SettingsVisitor& v) override;
-  void Wake() override;
-  void Start() override;
-  void Update() override;
-  void Destroyed() override;
-
-  // Called by each scene's jump controller at its start.
-  void Initialize() override;
-
   // Vibration feedback; a new call replaces a running vibration.
-  void StartEat() override;
-  void StartJump() override;
-  void StartDoubleJump() override;
-  void StartFly() override;
+  void StartEat();
+  void StartJump();
+  void StartDoubleJump();
+  void StartFly();
 
   // Calibration, in percent between minimumThreshold (0) and maximumThreshold (100).
   float CalibrateReleaseThreshold();
@@ -141,10 +150,11 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   void SetThresholds(float relaxedPercent, float clenchedPercent);
   void UpdateThresholds();
 
-  // Every delivered sample goes through here; a squeeze jumps inside this call.
+  // Every delivered sample goes through here; squeeze-started and squeeze-ended are raised
+  // inside this call.
   void OnSensorSample(const QuorvelData& sample) {
-    // Until the first scene's jump controller has set the detector up there are no
-    // windows to add to; such a sample is dropped.
+    // Until the detector has taken its first scene there are no windows to add to; such a
+    // sample is dropped.
     if (!windowsReady_) return;
     if (timesToSum != windowsSizedFor_) SizeWindows();
     samples_.Add(sample.fsr1, sample.fsr2);
@@ -152,12 +162,14 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
     const double now = RealTime();
     hand_.Level(level, now);
     if (squeezing_) {
-      if (level > 0 && level < releaseThreshold) Release();
-      else hand_.Squeezing(level);
+      if (level > 0 && level < releaseThreshold)
+        Release();
+      else if (level > peak_)
+        peak_ = level;
     } else if (level >= squeezeThreshold && !hand_.Remeasuring()) {
-      Squeeze();
+      Squeeze(level);
     } else if (hand_.Released(level, releaseThreshold, now)) {
-      nearMissDelegates_.Invoke();
+      NearMiss();
     }
   }
   // The device's link was lost: the squeeze under way ends with it, and the next squeeze
@@ -173,10 +185,12 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   const HandFollower& hand() const { return hand_; }
   // The relaxed level as it is followed now (the calibrated one plus the drift followed).
   float restLevel() const { return hand_.Rest(); }
+  // The peak so far of the squeeze under way (one that started and has not ended); 0 without one.
+  float squeezePeak() const { return squeezeUnderWay_ ? peak_ : 0; }
   float clenchedLevel() const { return clenchedLevel_; }
   float relaxedLevel() const { return relaxedLevel_; }
   QuorvelAdapter* connection() const;
-  // True once Initialize has set up the windows.
+  // True once the detector has taken a scene and set up its windows.
   bool Initialized() const { return windowsReady_; }
 
   static constexpr float kTooFewSamples = std::numeric_limits<float>::lowest();
@@ -190,8 +204,10 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   }
   // Takes a changed timesToSum into the windows, keeping their newest values.
   void SizeWindows();
-  void Squeeze();
+  void Squeeze(float level);
   void Release();
+  // Raises squeeze-ended for a squeeze under way.
+  void EndSqueeze();
   void ResetSamples();
   float PercentToLevel(float percent) const;
   void Vibrate(float seconds, int speed);
@@ -202,17 +218,22 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   // The thresholds carry the followed drift on top of what was calibrated and stored.
   void ApplyDrift();
   void FollowFrom();
+  void NearMiss();
 
   engine::Ref<QuorvelAdapter> connection_;
-  engine::Ref<GameState> gameState_;
-  engine::Ref<JumpController> jumpController_;
   SampleWindows samples_;  // fsr1Samples and fsr2Samples
   bool windowsReady_ = false;
   int windowsSizedFor_ = 0;  // the timesToSum the windows were sized for
+  // The detector's state: true from a squeeze until the release (also after a lost link,
+  // so that the returning samples must show a release first).
   bool squeezing_ = false;
-  bool squeezeCounted_ = false;  // false for the hold a lost link leaves until a release
+  // A squeeze started and has not ended yet; its highest level so far.
+  bool squeezeUnderWay_ = false;
+  float peak_ = 0;
+  double squeezeAt_ = 0;  // real time the squeeze under way started
   HandFollower hand_;
   float appliedDrift_ = 0;  // what the thresholds carry of hand_.Offset()
+  double nextRestTrace_ = 0;
   EffortList effortDelegates_;
   HandList nearMissDelegates_;
   HandList driftDelegates_;
@@ -220,8 +241,12 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   float relaxedLevel_ = 0;
   // The scene's (release, squeeze), which stored ones that cannot work give way to.
   std::pair<float, float> sceneThresholds_{releaseThreshold, squeezeThreshold};
+  SqueezeStartedList squeezeStartedDelegates_;
+  SqueezeEndedList squeezeEndedDelegates_;
   engine::CallbackList<const QuorvelData&>::Subscription sampleSubscription_;
   engine::CallbackList<>::Subscription linkLostSubscription_;
+  JumpController::JumpedList::Subscription jumpedSubscription_;
+  Player::EatenList::Subscription eatenSubscription_;
 };
 
 }  // namespace game

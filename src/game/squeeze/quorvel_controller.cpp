@@ -1,4 +1,4 @@
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,6 @@
 #include "engine/engine.h"
 #include "engine/settings/settings_store.h"
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/flow/game_state.h"
-#include "game/player/jump_controller.h"
 #include "game/world/game_util.h"
 
 namespace game {
@@ -35,8 +33,6 @@ void SampleWindows::SetLimit(int limit) {
 }
 
 // ---------------------------------------------------------------- QuorvelController
-
-engine::Ref<QuorvelController> QuorvelController::instance;
 
 QuorvelController::QuorvelController() = default;
 QuorvelController::~QuorvelController() = default;
@@ -71,16 +67,21 @@ void QuorvelController::VisitSettings(engine::SettingsVisitor& v) {
 
 void QuorvelController::Wake() {
   gameObject().persistent = true;
-  if (instance && instance.Get() != this && !instance->gameObject().IsDestroyed()) {
-    // A reloaded scene brought its own copy; the detector of the first scene lives on.
+  // Objects that survive a reload come first in the scene, so the first detector found is
+  // the one of the first scene.
+  QuorvelController* first = scene().FindObjectOfType<QuorvelController>(true);
+  if (first && first != this) {
+    // A reloaded scene brought its own copy: the detector of the first scene lives on and
+    // takes the new scene, whose objects all exist by now.
+    first->Initialize();
     scene().Destroy(gameObject());
     return;
   }
-  instance = engine::MakeRef(this);
   sceneThresholds_ = {releaseThreshold, squeezeThreshold};
 }
 
 void QuorvelController::Start() {
+  Initialize();
   // Once for the program: the detector's object outlives every reload, and it keeps the
   // connection it finds here.
   connection_ = Find<QuorvelAdapter>(Where::Scene);
@@ -95,30 +96,51 @@ void QuorvelController::ReleaseSqueeze() {
   ResetSamples();
   if (!windowsReady_) return;
   squeezing_ = true;
-  squeezeCounted_ = false;
+  engine().Trace("squeezeReleased", {{"reason", "link lost"}});
+  EndSqueeze();
   hand_.settings = follow;
   hand_.LinkLost();
-  engine().Trace("squeezeReleased", {{"reason", "link lost"}});
 }
 
 void QuorvelController::Destroyed() {
-  if (instance.Get() == this) instance.Reset();
   sampleSubscription_.Release();
   linkLostSubscription_.Release();
+  jumpedSubscription_.Release();
+  eatenSubscription_.Release();
+}
+
+ISqueezeInput::SqueezeStartedList::Subscription QuorvelController::SubscribeSqueezeStarted(
+    const engine::Component& owner, std::function<void()> handler) {
+  return squeezeStartedDelegates_.Subscribe(owner.life(), std::move(handler));
+}
+
+QuorvelController::SqueezeEndedList::Subscription QuorvelController::SubscribeSqueezeEnded(
+    const engine::Component& owner, std::function<void(float)> handler) {
+  return squeezeEndedDelegates_.Subscribe(owner.life(), std::move(handler));
 }
 
 QuorvelAdapter* QuorvelController::connection() const { return connection_.Get(); }
 
 void QuorvelController::Initialize() {
-  // The partners of this scene; the last scene's are gone.
-  gameState_ = Find<GameState>(Where::Scene);
-  jumpController_ = Find<JumpController>(Where::Scene);
+  // The vibration follows this scene's player; the last scene's is gone.
+  jumpedSubscription_.Release();
+  eatenSubscription_.Release();
+  if (auto jumper = Find<JumpController>(Where::Scene))
+    jumpedSubscription_ = jumper->SubscribeJumped(*this, [this](JumpMove move) {
+      switch (move) {
+        case JumpMove::Jump: StartJump(); break;
+        case JumpMove::DoubleJump: StartDoubleJump(); break;
+        case JumpMove::Hover: StartFly(); break;
+      }
+    });
+  if (auto player = Find<Player>(Where::Scene)) eatenSubscription_ = player->SubscribeEaten(*this, [this] { StartEat(); });
 
   // Sized here, once per scene, so that adding a sample never allocates.
   SizeWindows();
   ResetSamples();
   windowsReady_ = true;
   squeezing_ = false;
+  squeezeUnderWay_ = false;
 
   // The scene's or the stored thresholds, without the drift followed in the last scene.
   squeezeThreshold -= appliedDrift_;
@@ -161,13 +183,13 @@ void QuorvelController::Initialize() {
       clenchedLevel_ = clenched;
     }
   }
+  // Only a calibration of the player's says where this hand rests: the scene's thresholds
+  // alone are followed nowhere.
   if (storedThresholds && (store.HasKey(releaseThresholdKey) || store.HasKey(squeezeThresholdKey)))
     FollowFrom();
   else
     hand_.Uncalibrate();
 }
-
-void QuorvelController::ResetSamples() { samples_.Clear(); }
 
 double QuorvelController::RealTime() const { return engine().time().realTime; }
 
@@ -177,6 +199,11 @@ void QuorvelController::ApplyDrift() {
   squeezeThreshold += drift;
   releaseThreshold += drift;
   appliedDrift_ = hand_.Offset();
+}
+
+void QuorvelController::NearMiss() {
+  engine().Trace("nearMiss", {{"releaseThreshold", releaseThreshold}});
+  nearMissDelegates_.Invoke();
 }
 
 void QuorvelController::FollowFrom() {
@@ -190,9 +217,18 @@ void QuorvelController::FollowFrom() {
 void QuorvelController::FollowHand() {
   hand_.settings = follow;  // the settings as the scene or a test has them now
   if (!windowsReady_) return;
-  const HandFollower::Frame step = hand_.Step(RealTime(), time().unscaledDeltaTime, squeezing_, squeezeThreshold);
+  const double now = RealTime();
+  const HandFollower::Frame step = hand_.Step(now, time().unscaledDeltaTime, squeezing_, squeezeThreshold);
   ApplyDrift();
-  if (step == HandFollower::Frame::Remeasured && squeezing_ && !squeezeCounted_) {
+  if (hand_.Active() && now >= nextRestTrace_) {
+    nextRestTrace_ = now + 1;
+    engine().Trace("rest", {{"rest", hand_.Rest()},
+                            {"calibrated", relaxedLevel_},
+                            {"squeezeThreshold", squeezeThreshold},
+                            {"releaseThreshold", releaseThreshold},
+                            {"following", !hand_.Stopped()}});
+  }
+  if (step == HandFollower::Frame::Remeasured && squeezing_ && !squeezeUnderWay_) {
     // The rest level measured again after a reconnect: the hold the loss left ends here.
     ResetSamples();
     squeezing_ = false;
@@ -202,6 +238,8 @@ void QuorvelController::FollowHand() {
     driftDelegates_.Invoke();
   }
 }
+
+void QuorvelController::ResetSamples() { samples_.Clear(); }
 
 void QuorvelController::SizeWindows() {
   windowsSizedFor_ = timesToSum;
@@ -216,22 +254,27 @@ float QuorvelController::CurrentLevel() {
 void QuorvelController::Release() {
   ResetSamples();
   squeezing_ = false;
-  if (!squeezeCounted_) return;
-  squeezeCounted_ = false;
-  effortDelegates_.Invoke(hand_.Peak(), hand_.PeakShare(), hand_.HeldSeconds(RealTime()));
+  EndSqueeze();
 }
 
-void QuorvelController::Squeeze() {
-  hand_.SqueezeStarted(RealTime());
+void QuorvelController::Squeeze(float level) {
+  hand_.SqueezeStarted(level);
+  squeezeAt_ = RealTime();
   ResetSamples();
   squeezing_ = true;
-  squeezeCounted_ = true;
-  // A squeeze jumps in play and behind an open menu, but not while jumping is switched
-  // off in play, and never after game over. Between a scene reload and the new scene's
-  // Initialize the old partners are gone: the squeeze is taken without a jump.
-  GameState* state = gameState_.Get();
-  JumpController* jumper = jumpController_.Get();
-  if (state && jumper && (state->jumpEnabled || state->paused()) && !state->gameOver()) jumper->DoJump();
+  squeezeUnderWay_ = true;
+  peak_ = level;
+  squeezeStartedDelegates_.Invoke();
+}
+
+void QuorvelController::EndSqueeze() {
+  if (!squeezeUnderWay_) return;
+  squeezeUnderWay_ = false;
+  squeezeEndedDelegates_.Invoke(peak_);
+  const float share = hand_.ShareOf(peak_);
+  const double held = RealTime() - squeezeAt_;
+  engine().Trace("squeezeEffort", {{"peak", peak_}, {"share", share}, {"held", held}});
+  effortDelegates_.Invoke(peak_, share, held);
 }
 
 float QuorvelController::LevelToPercent(float level) const {

@@ -8,7 +8,7 @@
 
 #include "engine/settings/settings_store.h"
 #include "game/device/device_fixture.h"
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,6 +82,35 @@ TEST_F(Detector, AFallOnlyTo31000NeverReleasesSoTheSecondSqueezeIsNotSeen) {
   Feed(31000, 20);
   Feed(36000, 20);
   EXPECT_EQ(Jumps(), 1);
+}
+
+// What the history counts: one squeeze-started per squeeze, one squeeze-ended with the
+// highest level from its start to its release. A link lost while released starts none, and
+// the hold it leaves (a release must come first) is no squeeze either.
+TEST_F(Detector, EachSqueezeStartsAndEndsOnceWithItsPeak) {
+  int started = 0;
+  std::vector<float> peaks;
+  auto s = f.detector->SubscribeSqueezeStarted(*f.jump, [&] { ++started; });
+  auto e = f.detector->SubscribeSqueezeEnded(*f.jump, [&](float peak) { peaks.push_back(peak); });
+  Feed(36000, 5);
+  Feed(41000, 10);
+  Feed(38000, 10);
+  EXPECT_EQ(started, 1);
+  EXPECT_FLOAT_EQ(f.detector->squeezePeak(), 41000);
+  Feed(20000, 5);
+  EXPECT_THAT(peaks, ElementsAre(41000));
+  EXPECT_EQ(f.detector->squeezePeak(), 0);
+
+  f.detector->ReleaseSqueeze();  // released when the link goes
+  Feed(42000, 20);
+  EXPECT_EQ(started, 1) << "the returning samples must show a release first";
+  Feed(20000, 5);
+  EXPECT_THAT(peaks, ElementsAre(41000)) << "the hold after the loss was no squeeze";
+  Feed(36000, 5);
+  EXPECT_EQ(started, 2);
+  f.detector->ReleaseSqueeze();  // a squeeze under way ends with the link
+  EXPECT_THAT(peaks, ElementsAre(41000, 36000));
+  EXPECT_EQ(Jumps(), 2);
 }
 
 TEST(DetectorFlags, TheGameFlagsDecideWhetherASqueezeJumpsButTheDetectorMovesAnyway) {

@@ -88,19 +88,9 @@ class HandFollower {
     }
     return false;
   }
-  void SqueezeStarted(double now) {
-    rising_ = false;
-    squeezeAt_ = now;
-    peak_ = last_;
-  }
-  void Squeezing(float level) {
-    if (level > peak_) peak_ = level;
-  }
-  // The last squeeze's peak (raw units), as a share of the span above the rest level, and
-  // the seconds it was held until `now`.
-  float Peak() const { return peak_; }
-  float PeakShare() const { return span_ > 0 ? (peak_ - Rest()) / span_ : 0; }
-  double HeldSeconds(double now) const { return now - squeezeAt_; }
+  void SqueezeStarted(float) { rising_ = false; }
+  // A peak (raw units) as a share of the span above the rest level.
+  float ShareOf(float peak) const { return span_ > 0 ? (peak - Rest()) / span_ : 0; }
 
   // Once a frame, `dt` real seconds on, with the detector's state.
   Frame Step(double now, double dt, bool squeezing, float squeezeThreshold) {
@@ -112,7 +102,9 @@ class HandFollower {
       remeasure_ = false;
       return Move(last_ - relaxed_) ? Frame::Remeasured : Frame::PastBound;
     }
-    if (squeezing || rising_ || !steady || stopped_ || settings.followSeconds <= 0) return Frame::Nothing;
+    // A rise that has stayed up longer than a near miss lasts, steady, is the rest level creeping.
+    const bool rising = rising_ && now - riseAt_ <= settings.nearMissSeconds;
+    if (squeezing || rising || !steady || stopped_ || settings.followSeconds <= 0) return Frame::Nothing;
     const float a = static_cast<float>(1 - std::exp(-dt / settings.followSeconds));
     return Move(offset_ + (last_ - Rest()) * a) ? Frame::Nothing : Frame::PastBound;
   }
@@ -135,8 +127,7 @@ class HandFollower {
   bool active_ = false, stopped_ = false, remeasure_ = false, rising_ = false;
   float last_ = -1;
   float bandLow_ = 1, bandHigh_ = 0;  // empty: the first level starts a band
-  double bandSince_ = 0, riseAt_ = 0, squeezeAt_ = 0;
-  float peak_ = 0;
+  double bandSince_ = 0, riseAt_ = 0;
 };
 
 }  // namespace game
