@@ -67,7 +67,9 @@ TEST(HandScenario, ARestLevelDriftingPastTheBoundAsksToCalibrateOnceWithoutPausi
   EXPECT_NEAR(rests.back()["releaseThreshold"].get<double>(), 19500 + 10500, 5);
   EXPECT_EQ(rests.back()["following"], false);
   for (auto& s : run.OfType("setting"))
-    if (s["key"] == "releaseThreshold") EXPECT_EQ(s["value"], 19500.0) << "only the calibration is stored";
+    if (s["key"] == "releaseThreshold") {
+      EXPECT_EQ(s["value"], 19500.0) << "only the calibration is stored";
+    }
 }
 
 TEST(HandScenario, ATiringHandIsAskedToRest) {
