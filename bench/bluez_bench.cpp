@@ -30,7 +30,7 @@
 #include "game/device/link/ble_backends.h"
 #include "game/device/link/central_backend.h"
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 #include "game/device/quorvel/quorvel_ids.h"
 #include "support/allocation_counter.h"
 

@@ -46,7 +46,7 @@
 #include "game/device/link/central_backend.h"
 #include "game/device/link/ble_central.h"
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 #include "game/device/quorvel/quorvel_ids.h"
 #include "game/device/bridge/win_ble_bridge.h"
 #include "game/flow/game_progress.h"

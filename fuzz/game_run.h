@@ -17,23 +17,16 @@ namespace fuzzing {
 
 class GameRun {
  public:
-  // Folders of the real assets that the target writes into are copied; the rest are linked.
-  explicit GameRun(std::vector<std::string> copied)
+  // A copy of the real assets (a link that leads out of an assets folder is refused).
+  GameRun()
       : dir_(std::filesystem::temp_directory_path() / ("chomp-fuzz-" + std::to_string(::getpid()))) {
     namespace fs = std::filesystem;
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     fs::remove_all(dir_);
     fs::create_directories(assets());
-    for (const auto& entry : fs::directory_iterator(CHOMP_ASSET_DIR)) {
-      const std::string name = entry.path().filename().string();
-      bool copy = false;
-      for (const std::string& c : copied) copy = copy || c == name;
-      if (copy)
-        fs::copy(entry.path(), assets() / name, fs::copy_options::recursive);
-      else
-        fs::create_directory_symlink(entry.path(), assets() / name);
-    }
+    for (const auto& entry : fs::directory_iterator(CHOMP_ASSET_DIR))
+      fs::copy(entry.path(), assets() / entry.path().filename(), fs::copy_options::recursive);
   }
   ~GameRun() { std::filesystem::remove_all(dir_); }
 

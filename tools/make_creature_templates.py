@@ -167,19 +167,21 @@ def creature(ear, wing, colour):
             {"name": "Rig", "position": [0, 0.04], "children": rig},
             {"name": "FootFront", "position": [-0.22, -0.54], "children": [
                 sprite_object("Sprite", "foot.png", [0.37, 0.23], 11, tint)]},
-            # A dark storm cloud over the head while the player may not eat this one.
-            {"name": "Cloud", "position": [0, 1.6], "components": [
-                {"type": "ParticleEffect", "looping": True, "duration": 1.0, "burst": 8, "rate": 16,
-                 "maxParticles": 40, "lifetime": [0.8, 1.2], "speed": [0.05, 0.3], "direction": 90,
-                 "spread": 360, "emitRadius": 0.38, "startSize": 0.4, "endSize": 0.65,
-                 "startColor": [0.22, 0.2, 0.28, 0.92], "endColor": [0.3, 0.28, 0.36, 0.0],
-                 "sprite": SPRITES + "puff.png", "order": 30, "seed": sum(map(ord, name))}]},
+            # A storm cloud over the head while the player may not eat this one: one opaque
+            # cloud, renewed each cycle before the last one ends, so it never flickers; drawn
+            # above every part of a creature (their orders end at 13).
+            {"name": "Cloud", "position": [0, 2.0], "components": [
+                {"type": "ParticleEffect", "looping": True, "duration": 1.0, "burst": 1, "rate": 0,
+                 "maxParticles": 2, "lifetime": [1.1, 1.1], "speed": [0, 0], "direction": 90, "spread": 0,
+                 "emitRadius": 0, "startSize": 1.45, "endSize": 1.45,
+                 "startColor": [1, 1, 1, 1], "endColor": [1, 1, 1, 1],
+                 "sprite": SPRITES + "storm_cloud.png", "order": 30, "seed": sum(map(ord, name))}]},
             # Stars bursting out when the creature is eaten.
             {"name": "Poof", "components": [
                 {"type": "ParticleEffect", "duration": 0.3, "burst": 26, "rate": 0, "lifetime": [0.35, 0.6],
                  "speed": [2.5, 5.0], "spread": 360, "emitRadius": 0.25, "startSize": 0.75, "endSize": 0.2,
                  "startColor": [1.0, 1.0, 0.85, 1.0], "endColor": [1.0, 0.85, 0.3, 0.0],
-                 "gravity": [0, -3], "worldSpace": True, "sprite": SPRITES + "spark.png", "order": 31,
+                 "gravity": [0, -3], "worldSpace": True, "sprite": SPRITES + "spark.png", "order": 45,
                  "seed": 7 + sum(map(ord, name))}]},
         ],
     }
@@ -241,9 +243,16 @@ def player_animator():
     }
 
 
+# The player's parts are drawn this much later than a creature's, so that the player is in
+# front of any creature it meets (the one that hits it, the one frozen on it at game over),
+# and of that creature's storm cloud (30); the eating poof (45) is in front of both.
+PLAYER_FRONT = 30
+
+
 def player_rig(ear="Round", wing="Bird"):
-    """The player's rig: the creature's, mirrored, with every sprite flipped. The ear and
-    wing layers start with some sprite; the controller shows the real look at start."""
+    """The player's rig: the creature's, mirrored, with every sprite flipped, drawn in front
+    of the creatures. The ear and wing layers start with some sprite; the controller shows
+    the real look at start."""
     def flipped(obj):
         if "position" in obj:
             obj["position"][0] = round(-obj["position"][0], 3) + 0.0
@@ -255,20 +264,21 @@ def player_rig(ear="Round", wing="Bird"):
 
     white = hex_colour(COLOURS["None"])
     size = [round(v, 3) for v in BODY_SIZE]
+    f = PLAYER_FRONT
     rig = [
-        bone("WingBack", [0.2, 0.22], WINGS[wing], 6, "#b8b8c0"),
-        bone("EarBack", [0.12, 0.42], EARS[ear], 7, white),
-        sprite_object("Body", "body.png", size, 10, white),
-        sprite_object("Face", "face.png", size, 12, "#ffffff"),
-        bone("EarFront", [-0.12, 0.46], EARS[ear], 11, white),
-        bone("WingFront", [0.26, 0.1], WINGS[wing], 13, "#ffffff"),
+        bone("WingBack", [0.2, 0.22], WINGS[wing], f + 6, "#b8b8c0"),
+        bone("EarBack", [0.12, 0.42], EARS[ear], f + 7, white),
+        sprite_object("Body", "body.png", size, f + 10, white),
+        sprite_object("Face", "face.png", size, f + 12, "#ffffff"),
+        bone("EarFront", [-0.12, 0.46], EARS[ear], f + 11, white),
+        bone("WingFront", [0.26, 0.1], WINGS[wing], f + 13, "#ffffff"),
     ]
     return [flipped(o) for o in [
         {"name": "FootBack", "position": [0.25, -0.52], "children": [
-            sprite_object("Sprite", "foot.png", [0.37, 0.23], 9, white)]},
+            sprite_object("Sprite", "foot.png", [0.37, 0.23], f + 9, white)]},
         {"name": "Rig", "position": [0, 0.04], "children": rig},
         {"name": "FootFront", "position": [-0.22, -0.54], "children": [
-            sprite_object("Sprite", "foot.png", [0.37, 0.23], 11, white)]},
+            sprite_object("Sprite", "foot.png", [0.37, 0.23], f + 11, white)]},
     ]]
 
 

@@ -316,6 +316,28 @@ def puff():
     img.save(os.path.join(OUT, "puff.png"), optimize=True)
 
 
+def storm_cloud():
+    # The mark of a creature that costs a life: an opaque dark cloud with a lightning bolt,
+    # ringed in white and then in ink, so it reads on the sky, on dark tree tops and on grey
+    # creatures alike. Square, as a particle is drawn.
+    w = h = 128
+    layer, d = canvas(w, h)
+    puffs = ((34, 60, 22), (58, 46, 28), (86, 52, 24), (100, 68, 18), (24, 74, 16), (62, 74, 24))
+    for x, y, r in puffs:
+        d.ellipse(s(x - r, y - r, x + r, y + r), fill=(66, 68, 92, 255))
+    for x, y, r in puffs[:4]:
+        d.ellipse(s(x - r * 0.75, y - r * 0.85, x + r * 0.55, y + r * 0.2), fill=(104, 108, 138, 255))
+    bolt = [(66, 78), (50, 104), (62, 104), (52, 124), (80, 94), (67, 94), (78, 78)]
+    d.polygon([tuple(s(x, y)) for x, y in bolt], fill=(255, 214, 58, 255))
+    ringed = outlined(layer, 3, (246, 246, 252, 255))
+    ringed = outlined(ringed, 2, INK)
+    # The bolt again, over the rings where it crosses them, with its own ink edge.
+    top, td = canvas(w, h)
+    td.polygon([tuple(s(x, y)) for x, y in bolt], fill=(255, 214, 58, 255))
+    ringed.alpha_composite(outlined(top, 2, INK))
+    finish(ringed, "storm_cloud.png")
+
+
 def spark():
     # A four-pointed star for the eating poof.
     w = h = 48
@@ -343,11 +365,11 @@ def plus_one():
 
 def message_box():
     # The tutorial's box: stretched to each message's width, so it is wide and its
-    # corners small; translucent, so the play stays visible behind it.
+    # corners small; opaque, so no cloud or tree top shows through the words.
     w, h = 1024, 128
     img, d = canvas(w, h)
-    d.rounded_rectangle(s(2, 2, w - 2, h - 2), radius=26 * SS, fill=(236, 238, 232, 240))
-    d.rounded_rectangle(s(7, 7, w - 7, h - 7), radius=22 * SS, fill=(20, 36, 58, 225))
+    d.rounded_rectangle(s(2, 2, w - 2, h - 2), radius=26 * SS, fill=(236, 238, 232, 255))
+    d.rounded_rectangle(s(7, 7, w - 7, h - 7), radius=22 * SS, fill=(20, 36, 58, 255))
     finish(img, "message_box.png", UI)
 
 
@@ -615,7 +637,9 @@ def hill(name, w, h, body, light, bumps):
     d.ellipse(s(w * 0.12, 20, w * 0.66, h * 1.2), fill=light)
     for bx, by, r in bumps:  # bushes along the crest
         d.ellipse(s(bx - r, by - r, bx + r, by + r), fill=mix(body, (0, 0, 0, 255), 0.08))
-    layer = outlined(layer, 2, (70, 96, 92, 255))
+    # Outlined softly: far away, and where hills overlap their edges must not stack into
+    # rows of dark lines.
+    layer = outlined(layer, 2, mix(body, (40, 70, 60, 255), 0.35))
     finish(layer, name, WORLD)
 
 
@@ -695,7 +719,7 @@ def main():
     os.makedirs(WORLD, exist_ok=True)
     os.makedirs(UI, exist_ok=True)
     for draw in (body, face, face_chewing, ear_long, ear_round, ear_horns, wing_bat, wing_bird, wing_angel, foot, puff, spark,
-                 plus_one):
+                 plus_one, storm_cloud):
         draw()
     print("wrote", len(os.listdir(OUT)), "sprites to", OUT)
     for draw in (tiles, decorations, tree, hills, clouds):

@@ -6,7 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/sdl_platform.h"
-#include "engine/render/register_render.h"
+#include "engine/engine_components.h"
 #include "game/register_components.h"
 
 namespace bench_support {

@@ -76,7 +76,7 @@ void InstallAnalyticsService(engine::Engine& engine, const std::string& choice, 
 #endif
 }
 
-int ExportHistory(const std::string& storePath, const std::string& csvPath) {
+int ExportHistory(const std::string& storePath, const std::string& csvPath, bool force) {
   if (storePath.empty()) {
     std::cerr << "chimera-chomp: --export-history: no per-user folder; name the database with --analytics store:PATH\n";
     return 1;
@@ -84,6 +84,7 @@ int ExportHistory(const std::string& storePath, const std::string& csvPath) {
 #if !CHOMP_ANALYTICS_STORE
   (void)storePath;
   (void)csvPath;
+  (void)force;
   std::cerr << "chimera-chomp: --export-history: this build has no local store\n";
   return 1;
 #else
@@ -94,7 +95,7 @@ int ExportHistory(const std::string& storePath, const std::string& csvPath) {
     return 1;
   }
   int rows = 0;
-  if (!game::ExportHistoryCsv(*store, csvPath, error, &rows)) {
+  if (!game::ExportHistoryCsv(*store, csvPath, error, &rows, force)) {
     std::cerr << "chimera-chomp: --export-history: " << error << "\n";
     return 1;
   }

@@ -19,8 +19,9 @@ void InstallAnalyticsService(engine::Engine& engine, const std::string& choice, 
 // without a per-user folder).
 std::string AnalyticsStorePath(const std::string& choice, const std::string& userFolder);
 
-// --export-history: writes every session of the store as CSV to `csvPath`. Returns the
-// exit code (0, or 1 with a message on stderr).
-int ExportHistory(const std::string& storePath, const std::string& csvPath);
+// --export-history: writes every session of the store as CSV to `csvPath` (over a file that
+// is not a CSV of the history only with `force`). Returns the exit code (0, or 1 with a
+// message on stderr).
+int ExportHistory(const std::string& storePath, const std::string& csvPath, bool force = false);
 
 }  // namespace app

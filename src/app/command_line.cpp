@@ -91,6 +91,8 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& v) { o.analytics = v; }},
     {"--export-history", "FILE", "write every run of the history as CSV to FILE, then exit",
      [](Options& o, const std::string& v) { o.exportHistory = v; }},
+    {"--force", nullptr, "--export-history: write over FILE even when it is not a CSV of the history\n(never over the history's own database)",
+     [](Options& o, const std::string&) { o.force = true; }},
     {"--seed", "N", "seed the shared random source (creature picks, spawn times)", SetSeed},
     {"--script", "FILE", "timed input: {\"steps\": [{\"frame\": N, \"press\": \"Space\"}, ...]}",
      [](Options& o, const std::string& v) { o.script = v; }},

@@ -18,6 +18,7 @@ struct Options {
   std::string recordDevice;
   std::string analytics;      // empty: the store (headless: the trace)
   std::string exportHistory;  // set: write the history as CSV and exit
+  bool force = false;         // --export-history may write over a file that is not its CSV
   std::string script;
   std::string trace;
   bool seeded = false;

@@ -161,7 +161,7 @@ void ScriptRunner::AddBuiltIns() {
 void ScriptRunner::Load(const std::string& path, engine::Engine& engine) {
   std::ifstream in(path);
   if (!in) throw engine::InvalidOperationError(path + ": cannot open script (" + engine::MissingFileReason(path) + ")");
-  Parse(engine::ParseJson(in, path), path, engine);
+  Parse(engine::ParseJsonFile(in, path), path, engine);
 }
 
 void ScriptRunner::Parse(const json& j, const std::string& path, engine::Engine& engine) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/analytics/analytics_service.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/task_scheduler.h"
 #include "engine/physics/contacts.h"
@@ -16,7 +17,9 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Platform> platform, std::sha
       registry_(registry ? std::move(registry) : std::make_shared<Registry>()),
       assets_(*this, config_.assetRoot),
       scene_(std::make_unique<Scene>(*this)),
-      tasks_(std::make_unique<TaskScheduler>(*this)),
+      tasks_(std::make_unique<TaskScheduler>(
+          time_, inFrame_,
+          [this](Component& c, const char* phase, const std::string& message) { ReportError(c, phase, message); })),
       ui_(std::make_unique<UiSystem>(*this)) {}
 
 Engine::~Engine() {
@@ -203,6 +206,9 @@ bool Engine::Frame(double realFrameLength) {
   if (drawEveryFrame || keep) platform_->Render(*scene_, keep);
   if (afterRenderHook) afterRenderHook(time_.frameCount);
   scene_->Sweep();
+  // What the frame sent is written before the frame counts as done, so a killed process
+  // loses at most the frame it was in.
+  if (AnalyticsService* analytics = GetService<AnalyticsService>()) analytics->FrameEnded();
   input_.EndFrame();
   ++time_.frameCount;
   inFrame_ = false;

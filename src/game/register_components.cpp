@@ -1,6 +1,6 @@
 #include "game/register_components.h"
 
-#include "engine/render/register_render.h"
+#include "engine/engine_components.h"
 
 namespace game {
 
@@ -9,6 +9,7 @@ void RegisterComponents(engine::Registry& registry) {
   RegisterFlowComponents(registry);
   RegisterPlayerComponents(registry);
   RegisterDeviceComponents(registry);
+  RegisterSqueezeComponents(registry);
   RegisterCreatureComponents(registry);
   RegisterWorldComponents(registry);
   RegisterUiComponents(registry);

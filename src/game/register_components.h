@@ -11,6 +11,7 @@ namespace game {
 void RegisterFlowComponents(engine::Registry& registry);        // flow/register_flow.cpp
 void RegisterPlayerComponents(engine::Registry& registry);      // player/register_player.cpp
 void RegisterDeviceComponents(engine::Registry& registry);      // device/register_device.cpp
+void RegisterSqueezeComponents(engine::Registry& registry);     // squeeze/register_squeeze.cpp
 void RegisterCreatureComponents(engine::Registry& registry);    // creatures/register_creatures.cpp
 void RegisterWorldComponents(engine::Registry& registry);       // world/register_world.cpp
 void RegisterUiComponents(engine::Registry& registry);          // ui/register_ui.cpp

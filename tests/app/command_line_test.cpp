@@ -162,17 +162,15 @@ TEST(Display, AWindowWithoutADisplayIsRefused) {
       << run.Stderr();
 }
 
-// An assets folder of links to the real one (copies where links cannot be made, as on
-// Windows without the right to), without what a case takes away.
+// A copy of the real assets folder without what a case takes away (copies, not links: a
+// link that leads out of an assets folder is refused).
 std::filesystem::path AssetsWithout(const HeadlessRun& run, const std::string& left_out) {
   namespace fs = std::filesystem;
   const fs::path copy = run.Path("assets");
   fs::create_directories(copy);
   for (const auto& entry : fs::directory_iterator(CHOMP_ASSET_DIR)) {
     if (entry.path().filename() == left_out) continue;
-    std::error_code ec;
-    fs::create_directory_symlink(entry.path(), copy / entry.path().filename(), ec);
-    if (ec) fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::recursive);
+    fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::recursive);
   }
   return copy;
 }
@@ -196,7 +194,7 @@ TEST(Assets, ACopiedBuildFindsItsAssetsBesideItself) {
   EXPECT_FALSE(fs::exists(run.Path("assets"))) << "started from a folder without assets";
 
   // Without its fonts the copy is refused, naming its own folder (not the source tree's).
-  fs::remove_all(folder / "assets" / "fonts");  // a link, or on Windows a copy
+  fs::remove_all(folder / "assets" / "fonts");
   EXPECT_EQ(run.Run({"--frames", "2", "--device", "none"}), 1);
   const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
   EXPECT_NE(run.Stderr().find("no fonts folder: searched \""), std::string::npos) << run.Stderr();

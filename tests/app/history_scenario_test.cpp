@@ -123,11 +123,25 @@ TEST(HistoryScenario, TwoRunsExportAsTwoRowsWithTheirScores) {
   // A file that cannot be written: a clear message and a failing exit.
   EXPECT_EQ(run.Run({"--export-history", run.Path("missing/folder/h.csv"), "--analytics", db}), 1);
   EXPECT_THAT(run.Stderr(), ::testing::HasSubstr("--export-history: cannot write"));
+
+  // Onto the store itself: refused, and the history is still there.
+  EXPECT_EQ(run.Run({"--export-history", run.Path("analytics.db"), "--analytics", db, "--force"}), 1);
+  EXPECT_THAT(run.Stderr(), ::testing::HasSubstr("it is the history's own database"));
+  // Onto a file that is not a CSV of the history: only with --force.
+  { std::ofstream(run.Path("notes.txt")) << "my notes\n"; }
+  EXPECT_EQ(run.Run({"--export-history", run.Path("notes.txt"), "--analytics", db}), 1);
+  EXPECT_THAT(run.Stderr(), ::testing::HasSubstr("--force"));
+  EXPECT_EQ(Lines(run.Path("notes.txt")), std::vector<std::string>{"my notes"});
+  ASSERT_EQ(run.Run({"--export-history", run.Path("notes.txt"), "--analytics", db, "--force"}), 0) << run.Stderr();
+  EXPECT_EQ(Lines(run.Path("notes.txt")).size(), 3u);
+  ASSERT_EQ(run.Run({"--export-history", run.Path("history.csv"), "--analytics", db}), 0) << run.Stderr();
+  EXPECT_THAT(run.Stdout(), ::testing::HasSubstr("Wrote 2 runs to"));
 }
 
 TEST(HistoryScenario, WithTheDeviceARunKeepsItsSqueezesAndItsPeakOfTheClenchedLevel) {
   HeadlessRun run("history-device");
-  // Relaxed, then three firm squeezes (42000 against the clenched level of 35000) after the tutorial.
+  // Relaxed, then three firm squeezes (42000 against the clenched level of 37500, the one the
+  // scene's thresholds of 35000 and 30000 come from) after the tutorial.
   std::string steps = R"({"frame": 1, "squeeze": 12000}, {"frame": 200, "press": "Tab"})";
   for (int f = 220; f < 340; f += 40)
     steps += R"(, {"frame": )" + std::to_string(f) + R"(, "squeeze": 42000}, {"frame": )" + std::to_string(f + 20) +
@@ -141,7 +155,7 @@ TEST(HistoryScenario, WithTheDeviceARunKeepsItsSqueezesAndItsPeakOfTheClenchedLe
   for (auto& m : run.OfType("motor")) vibrations += m["speed"].get<int>() > 0;
   EXPECT_GT(vibrations, 0);
   EXPECT_EQ(sessions[1]["squeezes"], vibrations);
-  EXPECT_NEAR(sessions[1]["peakPercent"].get<double>(), 120.0, 0.01);
+  EXPECT_NEAR(sessions[1]["peakPercent"].get<double>(), 112.0, 0.01);
 }
 
 TEST(HistoryScenario, AMissingEmptyDamagedOrAbsentStoreShowsAMessageOnThePage) {

@@ -2,6 +2,8 @@
 // and the trace records of scene loads and jump phases.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,9 @@
 #include "app/script_runner.h"
 #include "engine/engine.h"
 #include "engine/platform/null_platform.h"
+#include "engine/settings/json_file.h"
 #include "support/headless_run.h"
+#include "support/portable.h"
 
 namespace {
 
@@ -158,6 +162,23 @@ TEST(TraceRecords, EachJumpPhaseChangeWithItsHeight) {
   EXPECT_GT(phases[1]["y"].get<double>(), -2.0) << "the top of the jump";
   EXPECT_EQ(phases[2]["phase"], "Idle");
   EXPECT_NEAR(phases[2]["y"].get<double>(), -3.0, 1e-4) << "landed on minY";
+}
+
+TEST_F(ScriptCalls, AScriptFileBeyondTheJsonSizeLimitIsRefusedBeforeItIsParsed) {
+  const std::string path = ::testing::TempDir() + "chomp-big-script-" + std::to_string(testing_support::ProcessId()) + ".json";
+  const std::string script = R"({"steps": [{"frame": 0, "call": "Panel/Switchboard.Reset"}]})";
+  std::ofstream(path) << script << std::string(engine::kMaxJsonFileBytes + 1 - script.size(), ' ');
+  try {
+    runner.Load(path, *e);
+    ADD_FAILURE() << "an oversized script loaded";
+  } catch (const engine::InvalidOperationError& err) {
+    EXPECT_EQ(std::string(err.what()), path + ": larger than 4194304 bytes, the most a JSON file may hold");
+  }
+  std::ofstream(path) << script;
+  runner.Load(path, *e);
+  runner.BeforeUpdate(*e, 0);
+  EXPECT_EQ(board->calls.size(), 1u);
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -23,18 +23,48 @@ namespace fs = std::filesystem;
 // part reads, and the random and math tools are below it: flow builds on world only.
 // Where a lower folder must reach a higher one, it declares a small interface that the
 // higher one implements: the analytics reporter and the creature spawner for flow, the
-// play state (paused, over) for world, the player's look for creatures, the jump feedback
-// for player. Analytics and the interface sit on top and only observe; the interface
-// shows the history that analytics keeps.
+// play state (paused, over) for world, the player's look for creatures, the squeeze input
+// for player. The device folder is the transport and reaches nothing else of the game; the
+// squeeze detector sits on it and hears the player's jumps for the vibration. Analytics and
+// the interface sit on top and only observe; the interface shows the history that
+// analytics keeps.
 using Arrows = std::map<std::string, std::set<std::string>>;
 const Arrows kGameArrows = {
     {"world", {}},
     {"flow", {"world"}},
-    {"analytics", {"flow", "device"}},
+    {"analytics", {"flow", "device", "squeeze"}},
     {"creatures", {"flow", "world"}},
     {"player", {"flow", "creatures"}},
-    {"device", {"flow", "player", "world"}},
-    {"ui", {"flow", "creatures", "device", "analytics"}},
+    {"device", {}},
+    {"squeeze", {"device", "player", "world"}},
+    {"ui", {"flow", "creatures", "device", "squeeze", "analytics"}},
+};
+
+// The engine's folders and what each may include, lowest first. The component kinds
+// (physics, audio, render, animation, ui) build on the scene; the platform binding draws and
+// plays through render and audio. Where a lower folder must keep a higher kind, it names a
+// small interface the kind fills in: the scene's kept lists for drawables, cameras, trigger
+// areas and sounds, the screen box that places a text. The component kinds reach the engine's
+// services through its front door, engine.h; the other files at the top of engine/ (the frame,
+// the registry of the engine's components) sit above every folder.
+const Arrows kEngineArrows = {
+    {"core", {}},
+    {"input", {"core"}},
+    {"analytics", {"core", "front"}},
+    {"settings", {"core", "platform", "scene"}},
+    {"scene", {"core", "settings", "front"}},
+    {"physics", {"core", "scene", "settings", "front"}},
+    {"audio", {"core", "scene", "settings", "front"}},
+    {"render", {"core", "scene", "settings", "front"}},
+    {"animation", {"core", "scene", "settings", "render", "front"}},
+    {"ui", {"core", "scene", "settings", "render", "front"}},
+    {"platform", {"core", "input", "audio", "render"}},
+    {"front", {"core", "input", "platform", "scene"}},
+};
+// Pairs of engine folders that still include each other; no pair may join them.
+const std::set<std::pair<std::string, std::string>> kEngineKnownPairs = {
+    {"scene", "settings"},  // components declare their settings; the settings reader fills components
+    {"front", "scene"},     // the scene reports errors and traces through the engine
 };
 
 struct Include {
@@ -55,6 +85,15 @@ std::string Subsystem(const std::string& path) {
   const std::string rest = path.substr(path.find('/') + 1);
   const auto slash = rest.find('/');
   return slash == std::string::npos ? "" : rest.substr(0, slash);
+}
+
+// The engine folder of an engine path (engine/render/sprite.h is render); of the files at
+// the top of engine/, "front" for the front door engine.h and "top" for the rest.
+std::string EngineFolder(const std::string& path) {
+  const std::string rest = path.substr(path.find('/') + 1);
+  const auto slash = rest.find('/');
+  if (slash != std::string::npos) return rest.substr(0, slash);
+  return rest == "engine.h" ? "front" : "top";
 }
 
 bool IsSdl(const Include& i) { return i.target.rfind("SDL", 0) == 0; }
@@ -111,6 +150,36 @@ class SourceTree {
       if (back != edges.end())
         out.push_back(edge.first + " and " + edge.second + " include each other: " + Where(include) + " and " +
                       Where(back->second));
+    }
+    return out;
+  }
+
+  // What the engine's folder table forbids, and engine folders that include each other.
+  std::vector<std::string> EngineViolations(const Arrows& arrows,
+                                            const std::set<std::pair<std::string, std::string>>& known = {}) const {
+    std::vector<std::string> out;
+    std::map<std::pair<std::string, std::string>, Include> edges;
+    for (const auto& [file, includes] : includes_) {
+      if (Layer(file) != "engine") continue;
+      const std::string from = EngineFolder(file);
+      if (from != "top" && !arrows.count(from))
+        out.push_back("src/" + file + ": engine/" + from + " is not a known engine folder; give it its arrows");
+      for (const Include& i : includes) {
+        if (i.angled || Layer(i.target) != "engine") continue;
+        const std::string into = EngineFolder(i.target);
+        if (from == into) continue;
+        edges.try_emplace({from, into}, i);
+        auto allowed = arrows.find(from);
+        if (allowed != arrows.end() && !allowed->second.count(into))
+          out.push_back(Where(i) + ": engine/" + from + " may not include " + into + " (" + i.target + ")");
+      }
+    }
+    for (const auto& [edge, include] : edges) {
+      if (edge.first > edge.second || known.count(edge)) continue;
+      auto back = edges.find({edge.second, edge.first});
+      if (back != edges.end())
+        out.push_back("engine/" + edge.first + " and engine/" + edge.second + " include each other: " +
+                      Where(include) + " and " + Where(back->second));
     }
     return out;
   }
@@ -174,6 +243,8 @@ class FakeTree {
   std::vector<std::string> Violations(const Arrows& arrows = kGameArrows) const {
     return SourceTree(root_).Violations(arrows);
   }
+  std::vector<std::string> EngineViolations() const { return SourceTree(root_).EngineViolations(kEngineArrows); }
+  const fs::path& root() const { return root_; }
 
  private:
   static inline int n_ = 0;
@@ -208,12 +279,20 @@ TEST(IncludeArrows, EachForbiddenIncludeIsReported) {
         {"engine/render/sdl_draw.h", "#include \"engine/render/sdl_assets.h\"\n"},
         {"engine/render/sdl_assets.h", "#include <SDL_image.h>\n"}},
        "src/game/world/level.cpp:1: the game reaches SDL through engine/render/sdl_draw.h"},
-      {"the player including the device again",
-       {{"game/player/jump_controller.cpp", "#include \"game/device/quorvel/quorvel_controller.h\"\n"},
-        {"game/device/quorvel/quorvel_controller.h", ""}},
-       "src/game/player/jump_controller.cpp:1: player may not include device"},
-      {"a device sub-folder calling the player, which is allowed",
+      {"the player including the squeeze detector",
+       {{"game/player/jump_controller.cpp", "#include \"game/squeeze/quorvel_controller.h\"\n"},
+        {"game/squeeze/quorvel_controller.h", ""}},
+       "src/game/player/jump_controller.cpp:1: player may not include squeeze"},
+      {"the transport calling the player",
        {{"game/device/link/detector.cpp", "#include \"game/player/jump_controller.h\"\n"},
+        {"game/player/jump_controller.h", ""}},
+       "src/game/device/link/detector.cpp:1: device may not include player"},
+      {"the transport calling the squeeze detector",
+       {{"game/device/quorvel/quorvel_adapter.cpp", "#include \"game/squeeze/quorvel_controller.h\"\n"},
+        {"game/squeeze/quorvel_controller.h", ""}},
+       "src/game/device/quorvel/quorvel_adapter.cpp:1: device may not include squeeze"},
+      {"the squeeze detector hearing the player, which is allowed",
+       {{"game/squeeze/quorvel_controller.cpp", "#include \"game/player/jump_controller.h\"\n"},
         {"game/player/jump_controller.h", ""}},
        nullptr},
       {"a folder of its own, not yet given its arrows",
@@ -244,6 +323,54 @@ TEST(IncludeArrows, TwoFoldersThatIncludeEachOtherAreReportedWhateverTheTableSay
                   "src/game/flow/game_state.cpp:1")));
   // With the game's own table the arrow back into creatures is the one to go, and it is named.
   EXPECT_THAT(tree.Violations(), ::testing::Contains(::testing::HasSubstr("flow may not include creatures")));
+}
+
+TEST(IncludeArrows, TheEngineFoldersPointOneWay) {
+  const SourceTree tree(fs::path(CHOMP_SOURCE_DIR) / "src");
+  EXPECT_THAT(tree.EngineViolations(kEngineArrows, kEngineKnownPairs), ::testing::IsEmpty());
+}
+
+TEST(IncludeArrows, EachBackArrowOfTheEngineIsReported) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    const char* expected;  // part of the first violation; null: none
+  };
+  const std::vector<Case> cases = {
+      {"a clean engine",
+       {{"engine/render/sprite.cpp", "#include \"engine/scene/scene.h\"\n#include \"engine/engine.h\"\n"},
+        {"engine/engine.cpp", "#include \"engine/render/sprite.h\"\n"}},
+       nullptr},
+      {"the scene keeping a kind from above it",
+       {{"engine/scene/scene.cpp", "#include \"engine/render/drawable.h\"\n"}},
+       "src/engine/scene/scene.cpp:1: engine/scene may not include render"},
+      {"the core reaching the front door",
+       {{"engine/core/task_scheduler.cpp", "#include \"engine/engine.h\"\n"}},
+       "src/engine/core/task_scheduler.cpp:1: engine/core may not include front"},
+      {"the renderer registering interface controls",
+       {{"engine/render/register.cpp", "#include \"engine/ui/image.h\"\n"}},
+       "engine/render may not include ui"},
+      {"a folder without arrows",
+       {{"engine/net/socket.cpp", "#include \"engine/core/log.h\"\n"}},
+       "engine/net is not a known engine folder"},
+  };
+  for (const Case& c : cases) {
+    FakeTree tree;
+    for (const auto& [path, text] : c.files) tree.File(path, text);
+    const auto found = tree.EngineViolations();
+    if (!c.expected) {
+      EXPECT_THAT(found, ::testing::IsEmpty()) << c.what;
+    } else {
+      EXPECT_THAT(found, ::testing::Contains(::testing::HasSubstr(c.expected))) << c.what;
+    }
+  }
+  // Two folders that include each other, whatever the table allows.
+  FakeTree tree;
+  tree.File("engine/render/text.cpp", "#include \"engine/ui/rect_transform.h\"\n")
+      .File("engine/ui/image.h", "#include \"engine/render/sprite.h\"\n");
+  const Arrows both = {{"render", {"ui"}}, {"ui", {"render"}}};
+  EXPECT_THAT(SourceTree(tree.root()).EngineViolations(both),
+              ::testing::ElementsAre(::testing::HasSubstr("engine/render and engine/ui include each other")));
 }
 
 }  // namespace

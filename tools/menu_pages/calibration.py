@@ -64,10 +64,15 @@ def build(assets):
             plot_label("RestLine", "\u00b7\u00b7 rest now", LEVEL_BLUE)]},
         text("PlotTitle", "Your squeeze over the last 5 seconds, in % of the device's range", (285, 228),
              (600, 30), 18, color=MUTED),
-        text("Legend", "thick white line: your squeeze now; solid: your relaxed and clenched levels;\n"
-             "dashed: a jump starts above \"jump at\" and ends below \"let go at\";\n"
-             "dotted: your rest level as the game follows it; yellow bars: squeezes",
+        text("Legend", "thick line: your squeeze now; solid: your relaxed and clenched levels;\n"
+             "dashed: a jump starts above \"jump at\", ends below \"let go at\";\n"
+             "dotted: your rest level as the game follows it; bars: squeezes",
              (285, -210), (600, 66), 16, color=MUTED),
+        text("NoticesLabel", "Notices on weak squeezes", (left - 60, -268), (240, 34), 18, anchor="left"),
+        button("NoticesOnButton", "On", (left + 110, -268), (90, 40), ["Menu/HandNotice.SetNoticesEnabled(false)"],
+               font=20),
+        button("NoticesOffButton", "Off", (left + 110, -268), (90, 40), ["Menu/HandNotice.SetNoticesEnabled(true)"],
+               color="#6c757d", font=20, active=False),
         button("BackButton", "Back", (0, -285), (220, 56), ["Menu/QuorvelMenu.GoBack"], cancel=True),
     ])
 

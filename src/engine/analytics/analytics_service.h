@@ -85,6 +85,9 @@ class AnalyticsService {
   virtual AnalyticsResult SendCustomEvent(std::string_view name, const AnalyticsParameters& parameters) = 0;
   // Writes out what is queued; with nothing queued it does no work at all.
   virtual AnalyticsResult Flush() = 0;
+  // Called by the engine at the end of every frame: a service that keeps what was sent
+  // writes it here, so a killed process loses at most the frame it was in.
+  virtual void FrameEnded() {}
   // One line for the log: "SQLite store at /home/.../analytics.db".
   virtual std::string_view Description() const = 0;
 };

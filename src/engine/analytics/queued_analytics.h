@@ -32,6 +32,7 @@ class QueuedAnalyticsService : public AnalyticsService {
   AnalyticsResult EnableCustomEvent(std::string_view name, bool enabled = true) override;
   AnalyticsResult SendCustomEvent(std::string_view name, const AnalyticsParameters& parameters) override;
   AnalyticsResult Flush() override;
+  void FrameEnded() override { Flush(); }
 
   std::size_t Queued() const { return queued_; }
   std::int64_t Now() const;

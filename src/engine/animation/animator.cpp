@@ -64,9 +64,14 @@ bool Animator::HasParameter(std::string_view name, AnimatorParameterType type) c
                      [&](const AnimatorParameter& p) { return p.name == name && p.type == type; });
 }
 
-void Animator::Resolve() const {
-  if (resolved_) return;
-  const std::string who = "Animator on " + gameObject().name() + ": ";
+// Names are unique once CheckStatesAndParameters has run.
+int Animator::FindParameter(std::string_view name) const {
+  for (std::size_t i = 0; i < parameters.size(); ++i)
+    if (parameters[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+void Animator::CheckStatesAndParameters(const std::string& who) const {
   if (states.empty()) throw InvalidOperationError(who + "no states");
   for (std::size_t i = 0; i < states.size(); ++i) {
     if (StateIndex(states[i].name) != static_cast<int>(i))
@@ -84,42 +89,57 @@ void Animator::Resolve() const {
     for (std::size_t k = 0; k < i; ++k)
       if (parameters[k].name == parameters[i].name)
         throw InvalidOperationError(who + "two parameters are named \"" + parameters[i].name + "\"");
+}
 
-  std::vector<ResolvedState> out(states.size());
-  std::vector<ResolvedCondition> conditions;
+Animator::ResolvedCondition Animator::ResolveCondition(const std::string& who, const AnimatorTransition& t,
+                                                       const AnimatorCondition& c) const {
+  const int p = FindParameter(c.parameter);
+  if (p < 0)
+    throw InvalidOperationError(who + "the transition to \"" + t.to + "\" waits for the unknown parameter \"" +
+                                c.parameter + "\"");
+  const AnimatorParameterType type = parameters[static_cast<std::size_t>(p)].type;
+  if (!ModeFits(c.mode, type))
+    throw InvalidOperationError(who + "the transition to \"" + t.to + "\" compares the " + TypeWord(type) + " \"" +
+                                c.parameter + "\" in a way that does not fit it");
+  return {p, c.mode, c.value};
+}
+
+// Each transition is filed under every state it leaves from; its conditions lie side by side in `conditions`.
+void Animator::ResolveTransitions(const std::string& who, std::vector<ResolvedState>& out,
+                                  std::vector<ResolvedCondition>& conditions) const {
   for (const AnimatorTransition& t : transitions) {
     const int to = StateIndex(t.to);
     if (to < 0) throw InvalidOperationError(who + "a transition goes to the unknown state \"" + t.to + "\"");
     if (t.from.empty()) throw InvalidOperationError(who + "the transition to \"" + t.to + "\" comes from no state");
-    ResolvedTransition r{to, conditions.size(), t.conditions.size(), t.hasExitTime, t.exitTime};
-    for (const AnimatorCondition& c : t.conditions) {
-      int p = -1;
-      for (std::size_t i = 0; i < parameters.size(); ++i)
-        if (parameters[i].name == c.parameter) p = static_cast<int>(i);
-      if (p < 0)
-        throw InvalidOperationError(who + "the transition to \"" + t.to + "\" waits for the unknown parameter \"" +
-                                    c.parameter + "\"");
-      if (!ModeFits(c.mode, parameters[static_cast<std::size_t>(p)].type))
-        throw InvalidOperationError(who + "the transition to \"" + t.to + "\" compares the " +
-                                    TypeWord(parameters[static_cast<std::size_t>(p)].type) + " \"" + c.parameter +
-                                    "\" in a way that does not fit it");
-      conditions.push_back({p, c.mode, c.value});
-    }
+    const ResolvedTransition r{to, conditions.size(), t.conditions.size(), t.hasExitTime, t.exitTime};
+    for (const AnimatorCondition& c : t.conditions) conditions.push_back(ResolveCondition(who, t, c));
     for (const std::string& from : t.from) {
       const int f = StateIndex(from);
       if (f < 0) throw InvalidOperationError(who + "a transition comes from the unknown state \"" + from + "\"");
       out[static_cast<std::size_t>(f)].out.push_back(r);
     }
   }
+}
+
+std::vector<int> Animator::ResolveVariants(const std::string& who) const {
   std::vector<int> variantParameters;
   for (const AnimatorVariant& variant : variants) {
-    int p = -1;
-    for (std::size_t i = 0; i < parameters.size(); ++i)
-      if (parameters[i].name == variant.parameter && parameters[i].type == AnimatorParameterType::Int)
-        p = static_cast<int>(i);
-    if (p < 0) throw InvalidOperationError(who + "a variant reads the unknown integer \"" + variant.parameter + "\"");
+    const int p = FindParameter(variant.parameter);
+    if (p < 0 || parameters[static_cast<std::size_t>(p)].type != AnimatorParameterType::Int)
+      throw InvalidOperationError(who + "a variant reads the unknown integer \"" + variant.parameter + "\"");
     variantParameters.push_back(p);
   }
+  return variantParameters;
+}
+
+void Animator::Resolve() const {
+  if (resolved_) return;
+  const std::string who = "Animator on " + gameObject().name() + ": ";
+  CheckStatesAndParameters(who);
+  std::vector<ResolvedState> out(states.size());
+  std::vector<ResolvedCondition> conditions;
+  ResolveTransitions(who, out, conditions);
+  std::vector<int> variantParameters = ResolveVariants(who);
   values_.clear();
   for (const AnimatorParameter& p : parameters)
     values_.push_back(p.type == AnimatorParameterType::Trigger ? 0 : p.value);

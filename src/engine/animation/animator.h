@@ -204,6 +204,13 @@ class Animator : public Component {
 
   int ParameterIndex(std::string_view name, AnimatorParameterType type) const;
   int StateIndex(std::string_view name) const;
+  int FindParameter(std::string_view name) const;
+  void CheckStatesAndParameters(const std::string& who) const;
+  ResolvedCondition ResolveCondition(const std::string& who, const AnimatorTransition& t,
+                                     const AnimatorCondition& c) const;
+  void ResolveTransitions(const std::string& who, std::vector<ResolvedState>& out,
+                          std::vector<ResolvedCondition>& conditions) const;
+  std::vector<int> ResolveVariants(const std::string& who) const;
   bool Holds(const ResolvedTransition& t) const;
   void Enter(int state);
   void ShowFrame();

@@ -8,6 +8,7 @@ namespace engine {
 // heard. The first shown one counts; a scene without one is heard at full volume.
 class AudioListener : public Component {
  public:
+  AudioListener() { KeepIn(Hearing); }
   float volume = 1;  // 0..1
   void VisitSettings(SettingsVisitor& v) override { v("volume", volume); }
 };

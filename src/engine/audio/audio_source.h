@@ -16,6 +16,7 @@ class Scene;
 // Play; `volume` may change at any time.
 class AudioSource : public Component {
  public:
+  AudioSource() { KeepIn(Sounding); }
   Asset<SoundClip> clip;
   float volume = 1;  // 0..1
   bool loop = false;

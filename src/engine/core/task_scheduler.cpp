@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/engine.h"
 
 namespace engine {
 
-void TaskScheduler::Start(Component& owner, Task task) {
+void TaskScheduler::Start(Component& owner, std::shared_ptr<ObjectLife> life, Task task) {
   if (!task.Valid() || task.Done()) return;
   auto h = task.handle();
   auto& p = h.promise();
   p.root = h;
   p.leaf = h;
   p.now = &now_;
-  now_ = engine_->time().realTime;
-  auto e = std::make_unique<Entry>(Entry{&owner, owner.life(), std::move(task), engine_->InFrame() ? engine_->time().frameCount : engine_->time().frameCount - 1});
+  now_ = time_->realTime;
+  auto e = std::make_unique<Entry>(Entry{&owner, std::move(life), std::move(task), *inFrame_ ? time_->frameCount : time_->frameCount - 1});
   Entry& ref = *e;
   entries_.push_back(std::move(e));
   // The first step runs now. An error in it ends the task, as in any later step.
@@ -31,9 +30,9 @@ bool TaskScheduler::Resume(Entry& e) {
     try {
       std::rethrow_exception(p.error);
     } catch (const std::exception& ex) {
-      engine_->ReportError(*e.owner, "task", ex.what());
+      report_(*e.owner, "task", ex.what());
     } catch (...) {
-      engine_->ReportError(*e.owner, "task", "unknown error");
+      report_(*e.owner, "task", "unknown error");
     }
   }
   return true;
@@ -44,7 +43,7 @@ void TaskScheduler::Step(double realTime) {
   stepping_ = true;
   // Tasks started in this frame (in an Update, or by another task of this pass)
   // took their first step already: their next one is in the next frame.
-  const long frame = engine_->time().frameCount;
+  const long frame = time_->frameCount;
   const std::size_t count = entries_.size();
   for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
     Entry& e = *entries_[i];

@@ -1,6 +1,8 @@
 #include "engine/physics/contacts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,43 @@ void Tell(Engine& engine, GameObject& object, GameObject& other) {
   components.clear();
 }
 
+// Where an area reaches along x, widened a little: the sweep below only proposes pairs,
+// Overlaps decides them, so rounding here must never drop a pair that overlaps.
+struct Reach {
+  float left, right;
+  std::uint32_t index;  // into the scene-ordered list of areas
+};
+
+Reach ReachOf(const TriggerArea& area, std::uint32_t index) {
+  const float x = area.WorldCenter().x;
+  const float half = area.shape == TriggerShape::Box ? area.WorldHalfSize().x : area.WorldRadius();
+  const float slack = 1e-4f * (std::fabs(x) + half) + 1e-6f;
+  return {x - half - slack, x + half + slack, index};
+}
+
+// The pairs of `areas` (in scene order) that may overlap, earlier area first, in the order
+// a test of every pair would meet them: callbacks run in the same order as before, while the
+// cost grows with the areas and their contacts, not with every pair of areas.
+const std::vector<std::pair<std::uint32_t, std::uint32_t>>& Candidates(const std::vector<TriggerArea*>& areas) {
+  static std::vector<Reach> reaches;
+  static std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  reaches.clear();
+  pairs.clear();
+  for (std::uint32_t i = 0; i < areas.size(); ++i) {
+    const Reach r = ReachOf(*areas[i], i);
+    // Not a number: an area that can never overlap anything.
+    if (r.left <= r.right) reaches.push_back(r);
+  }
+  std::sort(reaches.begin(), reaches.end(), [](const Reach& a, const Reach& b) {
+    return a.left != b.left ? a.left < b.left : a.index < b.index;
+  });
+  for (std::size_t i = 0; i < reaches.size(); ++i)
+    for (std::size_t j = i + 1; j < reaches.size() && reaches[j].left <= reaches[i].right; ++j)
+      pairs.emplace_back(std::min(reaches[i].index, reaches[j].index), std::max(reaches[i].index, reaches[j].index));
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
 }  // namespace
 
 void StepContacts(Scene& scene) {
@@ -57,16 +96,14 @@ void StepContacts(Scene& scene) {
   }
   std::erase_if(areas, [](TriggerArea* a) { return !Takes(*a); });
 
-  for (std::size_t i = 0; i < areas.size(); ++i) {
-    for (std::size_t j = i + 1; j < areas.size(); ++j) {
-      TriggerArea* a = areas[i];
-      TriggerArea* b = areas[j];
-      if (&a->gameObject() == &b->gameObject()) continue;
-      if (Contains(a->touching_, b) || !a->Overlaps(*b)) continue;
-      a->touching_.push_back(MakeRef(b));
-      b->touching_.push_back(MakeRef(a));
-      began.emplace_back(MakeRef(a), MakeRef(b));
-    }
+  for (const auto& [i, j] : Candidates(areas)) {
+    TriggerArea* a = areas[i];
+    TriggerArea* b = areas[j];
+    if (&a->gameObject() == &b->gameObject()) continue;
+    if (Contains(a->touching_, b) || !a->Overlaps(*b)) continue;
+    a->touching_.push_back(MakeRef(b));
+    b->touching_.push_back(MakeRef(a));
+    began.emplace_back(MakeRef(a), MakeRef(b));
   }
 
   Engine& engine = scene.engine();

@@ -17,6 +17,7 @@ inline std::span<const char* const> EnumNames(TriggerShape) {
 
 class TriggerArea : public Component {
  public:
+  TriggerArea() { KeepIn(Touching); }
   TriggerShape shape = TriggerShape::Box;
   Vec2 size{1, 1};  // box: width and height in local units
   float radius = 0.5f;  // circle: radius in local units

@@ -93,81 +93,10 @@ class SdlPlatform : public Platform {
 
   void PollEvents(Input& input, PlatformEvents& events) override {
     const bool wasBackground = background_;
+    resized_ = false;
     SDL_Event e;
     // Always to the end: a loop that stops early hides the next event for one pass.
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-          events.quit = true;
-          break;
-        case SDL_KEYDOWN:
-          if (!e.key.repeat) input.PressKey(KeyOf(e.key.keysym.sym));
-          break;
-        case SDL_KEYUP:
-          input.ReleaseKey(KeyOf(e.key.keysym.sym));
-          break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION: {
-          const Vec2 p = OnFrame(e.tfinger.x, e.tfinger.y);
-          input.TouchDown(FingerId(e.tfinger.touchId, e.tfinger.fingerId), p.x, p.y);
-          break;
-        }
-        case SDL_FINGERUP:
-          if (const int id = ReleaseFinger(e.tfinger.touchId, e.tfinger.fingerId); id >= 0) input.TouchUp(id);
-          break;
-        // Mouse events that SDL makes up from touches are left out: the finger came as itself.
-        case SDL_MOUSEMOTION:
-          if (e.motion.which != SDL_TOUCH_MOUSEID) {
-            const Vec2 p = MouseOnFrame(e.motion.x, e.motion.y);
-            input.MouseMove(p.x, p.y);
-          }
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-            const Vec2 p = MouseOnFrame(e.button.x, e.button.y);
-            input.MouseButton(e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
-          }
-          break;
-        case SDL_CONTROLLERDEVICEADDED:
-          if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
-          break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-          for (auto it = pads_.begin(); it != pads_.end(); ++it)
-            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
-              SDL_GameControllerClose(*it);
-              pads_.erase(it);
-              break;
-            }
-          break;
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
-          if (const Key k = PadKey(e.cbutton.button); k != Key::Unknown) {
-            if (e.type == SDL_CONTROLLERBUTTONDOWN)
-              input.PressKey(k);
-            else
-              input.ReleaseKey(k);
-          }
-          break;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) background_ = true;
-          if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
-            background_ = false;
-          if (system::HiddenIsBackground()) {
-            if (e.window.event == SDL_WINDOWEVENT_HIDDEN) background_ = true;
-            if (e.window.event == SDL_WINDOWEVENT_SHOWN) background_ = false;
-          }
-          break;
-        case SDL_APP_WILLENTERBACKGROUND:
-          background_ = true;
-          break;
-        case SDL_APP_DIDENTERFOREGROUND:
-          background_ = false;
-          break;
-        default:
-          break;
-      }
-    }
+    while (SDL_PollEvent(&e)) Dispatch(e, input, events);
     // A page knows better than its window events (which it may never send) and sizes its canvas.
     if (const int page = system::PageInBackground(); page >= 0) background_ = page == 1;
     if (int w = 0, h = 0; system::PageCanvasSize(w, h)) {
@@ -177,6 +106,19 @@ class SdlPlatform : public Platform {
     }
     // Only a change that still holds at the end of the pass is reported.
     if (background_ != wasBackground) events.background = background_ ? 1 : 0;
+    if (resized_) FollowWindowSize();
+  }
+
+  // A window's frame is the window's own size in pixels, whatever shape it is given: the
+  // camera shows more or less of the world around its centre and the interface scales, so
+  // no part of the window is left as a bar.
+  void FollowWindowSize() {
+    int ow = 0, oh = 0;
+    if (options_.headless || SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+    if (ow == options_.width && oh == options_.height) return;
+    options_.width = ow;
+    options_.height = oh;
+    drawer_->Resize(ow, oh);
   }
 
   void Render(Scene& scene, bool keep) override {
@@ -243,6 +185,99 @@ class SdlPlatform : public Platform {
     window_ = nullptr;
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     videoStarted_ = false;
+  }
+
+  void Dispatch(const SDL_Event& e, Input& input, PlatformEvents& events) {
+    switch (e.type) {
+      case SDL_QUIT:
+        events.quit = true;
+        break;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat) input.PressKey(KeyOf(e.key.keysym.sym));
+        break;
+      case SDL_KEYUP:
+        input.ReleaseKey(KeyOf(e.key.keysym.sym));
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP:
+        OnFinger(e.type, e.tfinger, input);
+        break;
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        OnMouse(e, input);
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+        OnPadPlugged(e.type == SDL_CONTROLLERDEVICEADDED, e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (const Key k = PadKey(e.cbutton.button); k != Key::Unknown) {
+          if (e.type == SDL_CONTROLLERBUTTONDOWN)
+            input.PressKey(k);
+          else
+            input.ReleaseKey(k);
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        OnWindow(e.window.event);
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        background_ = true;
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        background_ = false;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void OnFinger(Uint32 type, const SDL_TouchFingerEvent& f, Input& input) {
+    if (type == SDL_FINGERUP) {
+      if (const int id = ReleaseFinger(f.touchId, f.fingerId); id >= 0) input.TouchUp(id);
+      return;
+    }
+    const Vec2 p = OnFrame(f.x, f.y);
+    input.TouchDown(FingerId(f.touchId, f.fingerId), p.x, p.y);
+  }
+
+  // Mouse events that SDL makes up from touches are left out: the finger came as itself.
+  void OnMouse(const SDL_Event& e, Input& input) const {
+    if (e.type == SDL_MOUSEMOTION) {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+      const Vec2 p = MouseOnFrame(e.motion.x, e.motion.y);
+      input.MouseMove(p.x, p.y);
+      return;
+    }
+    if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+    const Vec2 p = MouseOnFrame(e.button.x, e.button.y);
+    input.MouseButton(e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
+  }
+
+  void OnPadPlugged(bool added, Sint32 which) {
+    if (added) {
+      if (SDL_GameController* pad = SDL_GameControllerOpen(which)) pads_.push_back(pad);
+      return;
+    }
+    for (auto it = pads_.begin(); it != pads_.end(); ++it)
+      if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == which) {
+        SDL_GameControllerClose(*it);
+        pads_.erase(it);
+        return;
+      }
+  }
+
+  void OnWindow(Uint8 event) {
+    if (event == SDL_WINDOWEVENT_SIZE_CHANGED) resized_ = true;
+    if (event == SDL_WINDOWEVENT_MINIMIZED) background_ = true;
+    if (event == SDL_WINDOWEVENT_RESTORED || event == SDL_WINDOWEVENT_MAXIMIZED) background_ = false;
+    if (system::HiddenIsBackground()) {
+      if (event == SDL_WINDOWEVENT_HIDDEN) background_ = true;
+      if (event == SDL_WINDOWEVENT_SHOWN) background_ = false;
+    }
   }
 
   // A window position in 0..1 (SDL's, y down) as a position on the frame, +y up.
@@ -313,6 +348,7 @@ class SdlPlatform : public Platform {
   std::unique_ptr<SdlAudio> audio_;
   Uint64 start_ = 0;
   bool background_ = false;
+  bool resized_ = false;  // the window's size changed during this pass of PollEvents
   std::vector<Finger> fingers_;
   bool padsStarted_ = false;
   std::vector<SDL_GameController*> pads_;

@@ -9,6 +9,7 @@ namespace engine {
 // The renderer uses the first shown, enabled camera of the scene.
 class Camera : public Component {
  public:
+  Camera() { KeepIn(Viewing); }
   float orthographicSize = 7.5f;  // half the visible height, in world units
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
 

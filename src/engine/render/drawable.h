@@ -72,6 +72,7 @@ struct RecordedFrame {
 // order (ties keep scene order), world quads before screen quads, and draws them.
 class Drawable : public Component {
  public:
+  Drawable() { KeepIn(Drawn); }
   virtual void CollectQuads(std::vector<DrawQuad>& out) const = 0;
   // What the renderer calls: drawables with many quads (tile grids) leave out what lies
   // outside `view`; the others give everything.

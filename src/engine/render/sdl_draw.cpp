@@ -46,6 +46,16 @@ SdlDrawer::~SdlDrawer() {
   UnregisterRenderer(rendererId_);
 }
 
+void SdlDrawer::Resize(int width, int height) {
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  if (frame_) SDL_DestroyTexture(frame_);
+  frame_ = nullptr;
+  kept_.clear();
+  drawn_ = false;
+}
+
 void SdlDrawer::Begin(Color background) {
   ++frameNumber_;
   // A window of the frame's size is drawn into as it is: a texture of the frame, copied
@@ -156,101 +166,121 @@ void SdlDrawer::DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 ca
     DrawLines(q);
     return;
   }
-  SDL_FPoint c;
-  float w, h;
-  if (q.screen) {
-    w = q.size.x;
-    h = q.size.y;
-    c.x = q.anchor.x * static_cast<float>(width_) + q.center.x;
-    c.y = static_cast<float>(height_) - (q.anchor.y * static_cast<float>(height_) + q.center.y);
-  } else {
-    w = q.size.x * pixelsPerUnit;
-    h = q.size.y * pixelsPerUnit;
-    c.x = static_cast<float>(width_) / 2 + (q.center.x - cameraCenter.x) * pixelsPerUnit;
-    c.y = static_cast<float>(height_) / 2 - (q.center.y - cameraCenter.y) * pixelsPerUnit;
-  }
-
+  Placed at = Place(q, pixelsPerUnit, cameraCenter);
   SDL_Texture* texture = nullptr;
   if (q.text) {
     int tw = 0, th = 0;
     texture = TextTexture(*q.text, q.fontPixels > 0 ? q.fontPixels : q.text->fontSize, &tw, &th);
     if (!texture) return;
-    w = static_cast<float>(tw);
-    h = static_cast<float>(th);
+    at.w = static_cast<float>(tw);
+    at.h = static_cast<float>(th);
   } else if (q.sprite) {
     texture = q.sprite->impl().Texture(renderer_, rendererId_, smooth_);
   }
-  // An upright mirrored sprite is copied from a mirrored texture made once: SDL's turned
-  // copy, which mirroring would need, makes and frees a surface on every call.
-  const int mirroring = (q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0);
-  int mirror = mirroring;
-  PixelRect source = q.source;
-  if (mirror && q.rotation == 0 && q.sprite && !q.text) {
-    if (SDL_Texture* mirrored = q.sprite->impl().Texture(renderer_, rendererId_, smooth_, mirror)) {
-      texture = mirrored;
-      if (source.w > 0 && source.h > 0) {
-        if (q.flipX) source.x = q.sprite->width() - source.x - source.w;
-        if (q.flipY) source.y = q.sprite->height() - source.y - source.h;
-      }
-      mirror = 0;
-    }
-  }
-  // Not a number or beyond float's range: nothing sensible to draw.
-  if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
-  // Whatever the rotation, the quad lies within this distance of its centre.
-  const float reach = 0.5f * (w + h);
-  if (c.x + reach < 0 || c.x - reach > static_cast<float>(width_) || c.y + reach < 0 ||
-      c.y - reach > static_cast<float>(height_))
+  Copy copy{texture, q.source, (q.flipX ? SDL_FLIP_HORIZONTAL : 0) | (q.flipY ? SDL_FLIP_VERTICAL : 0)};
+  UseMirroredTexture(q, copy);
+  if (!OnFrame(at)) return;
+  if (!copy.texture) {
+    FillQuad(q, at);
     return;
+  }
+  CopyQuad(q, at, copy);
+}
 
-  const SDL_Color col = ToSdl(q.color);
-  const SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
-  // Plain fills and copies where they do: the software renderer's triangles and turned
-  // copies cost many times more per pixel.
-  if (!texture) {
-    // Opaque fills skip blending, which the software renderer does pixel by pixel.
-    SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    if (q.shape == engine::DrawQuad::Shape::Rect && q.rotation == 0) {
-      SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
-      SDL_RenderFillRectF(renderer_, &dst);
-    } else {
-      FillShape(q, c, w, h, q.rotation);
-    }
-    return;
+SdlDrawer::Placed SdlDrawer::Place(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 cameraCenter) const {
+  if (q.screen)
+    return {{q.anchor.x * static_cast<float>(width_) + q.center.x,
+             static_cast<float>(height_) - (q.anchor.y * static_cast<float>(height_) + q.center.y)},
+            q.size.x,
+            q.size.y};
+  return {{static_cast<float>(width_) / 2 + (q.center.x - cameraCenter.x) * pixelsPerUnit,
+           static_cast<float>(height_) / 2 - (q.center.y - cameraCenter.y) * pixelsPerUnit},
+          q.size.x * pixelsPerUnit,
+          q.size.y * pixelsPerUnit};
+}
+
+// An upright mirrored sprite is copied from a mirrored texture made once: SDL's turned
+// copy, which mirroring would need, makes and frees a surface on every call.
+void SdlDrawer::UseMirroredTexture(const engine::DrawQuad& q, Copy& copy) {
+  copy.mirror = copy.mirroring;
+  if (!copy.mirror || q.rotation != 0 || !q.sprite || q.text) return;
+  SDL_Texture* mirrored = q.sprite->impl().Texture(renderer_, rendererId_, smooth_, copy.mirroring);
+  if (!mirrored) return;
+  copy.texture = mirrored;
+  if (copy.source.w > 0 && copy.source.h > 0) {
+    if (q.flipX) copy.source.x = q.sprite->width() - copy.source.x - copy.source.w;
+    if (q.flipY) copy.source.y = q.sprite->height() - copy.source.y - copy.source.h;
   }
+  copy.mirror = 0;
+}
+
+bool SdlDrawer::OnFrame(const Placed& at) const {
+  // Not a number or beyond float's range: nothing sensible to draw.
+  if (!(at.w > 0 && at.h > 0) || !std::isfinite(at.w) || !std::isfinite(at.h)) return false;
+  // Whatever the rotation, the quad lies within this distance of its centre.
+  const float reach = 0.5f * (at.w + at.h);
+  return !(at.c.x + reach < 0 || at.c.x - reach > static_cast<float>(width_) || at.c.y + reach < 0 ||
+           at.c.y - reach > static_cast<float>(height_));
+}
+
+// Plain fills and copies where they do: the software renderer's triangles and turned
+// copies cost many times more per pixel.
+void SdlDrawer::FillQuad(const engine::DrawQuad& q, const Placed& at) {
+  const SDL_Color col = ToSdl(q.color);
+  // Opaque fills skip blending, which the software renderer does pixel by pixel.
+  SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (q.shape == engine::DrawQuad::Shape::Rect && q.rotation == 0) {
+    const SDL_FRect dst{at.c.x - at.w / 2, at.c.y - at.h / 2, at.w, at.h};
+    SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+    SDL_RenderFillRectF(renderer_, &dst);
+  } else {
+    FillShape(q, at.c, at.w, at.h, q.rotation);
+  }
+}
+
+void SdlDrawer::CopyQuad(const engine::DrawQuad& q, const Placed& at, const Copy& copy) {
+  const SDL_Color col = ToSdl(q.color);
+  // A text is copied texel for texel onto whole pixels: at a half-pixel place (the centre of
+  // an odd width) each screen pixel samples a texel edge, and the renderer's rounding then
+  // doubles some glyph columns and drops others (stray pixels, uneven strokes).
+  const SDL_FRect dst = q.text && q.rotation == 0
+                            ? SDL_FRect{std::round(at.c.x - at.w / 2), std::round(at.c.y - at.h / 2), at.w, at.h}
+                            : SDL_FRect{at.c.x - at.w / 2, at.c.y - at.h / 2, at.w, at.h};
+  SDL_Texture* texture = copy.texture;
   SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
   SDL_SetTextureAlphaMod(texture, col.a);
-  const SDL_Rect sourceRect{source.x, source.y, source.w, source.h};
-  const SDL_Rect* src = source.w > 0 && source.h > 0 ? &sourceRect : nullptr;
-  if (q.opaque && col.a == 255 && q.rotation == 0 && !mirror) {
+  const SDL_Rect sourceRect{copy.source.x, copy.source.y, copy.source.w, copy.source.h};
+  const SDL_Rect* src = copy.source.w > 0 && copy.source.h > 0 ? &sourceRect : nullptr;
+  const bool upright = q.rotation == 0 && !copy.mirror;
+  if (q.opaque && col.a == 255 && upright) {
     // Blending costs the software renderer per pixel and changes nothing here.
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_RenderCopyF(renderer_, texture, src, &dst);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     return;
   }
-  if (q.rotation == 0 && !mirror) {
-    if (!smooth_ && !src && q.sprite && !q.text) {
-      // The software renderer scales and blends pixel by pixel on every copy, several
-      // times slower than a plain copy: a sprite that keeps its size is scaled once.
-      const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
-      if ((pw != q.sprite->width() || ph != q.sprite->height()))
-        if (SDL_Texture* scaled =
-                q.sprite->impl().ScaledTexture(renderer_, rendererId_, pw, ph, frameNumber_, mirroring)) {
-          SDL_SetTextureColorMod(scaled, col.r, col.g, col.b);
-          SDL_SetTextureAlphaMod(scaled, col.a);
-          const SDL_FRect at{std::round(dst.x), std::round(dst.y), static_cast<float>(pw), static_cast<float>(ph)};
-          SDL_RenderCopyF(renderer_, scaled, nullptr, &at);
-          return;
-        }
-    }
-    SDL_RenderCopyF(renderer_, texture, src, &dst);
+  if (!upright) {
+    // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise.
+    SDL_RenderCopyExF(renderer_, texture, src, &dst, -static_cast<double>(q.rotation), nullptr,
+                      static_cast<SDL_RendererFlip>(copy.mirror));
     return;
   }
-  const int flip = mirror;
-  // SDL turns clockwise on a y-down screen; our degrees turn counter-clockwise.
-  SDL_RenderCopyExF(renderer_, texture, src, &dst, -static_cast<double>(q.rotation), nullptr,
-                    static_cast<SDL_RendererFlip>(flip));
+  if (!smooth_ && !src && q.sprite && !q.text && CopyScaledOnce(q, dst, col, copy.mirroring)) return;
+  SDL_RenderCopyF(renderer_, texture, src, &dst);
+}
+
+// The software renderer scales and blends pixel by pixel on every copy, several times
+// slower than a plain copy: a sprite that keeps its size is scaled once.
+bool SdlDrawer::CopyScaledOnce(const engine::DrawQuad& q, const SDL_FRect& dst, SDL_Color col, int mirroring) {
+  const int pw = static_cast<int>(std::lround(dst.w)), ph = static_cast<int>(std::lround(dst.h));
+  if (pw == q.sprite->width() && ph == q.sprite->height()) return false;
+  SDL_Texture* scaled = q.sprite->impl().ScaledTexture(renderer_, rendererId_, pw, ph, frameNumber_, mirroring);
+  if (!scaled) return false;
+  SDL_SetTextureColorMod(scaled, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(scaled, col.a);
+  const SDL_FRect at{std::round(dst.x), std::round(dst.y), static_cast<float>(pw), static_cast<float>(ph)};
+  SDL_RenderCopyF(renderer_, scaled, nullptr, &at);
+  return true;
 }
 
 void SdlDrawer::DrawLines(const engine::DrawQuad& q) {

@@ -13,9 +13,9 @@ namespace engine {
 
 class Scene;
 
-// Draws frames straight into the window while it has the frame's size; a window of
-// another size gets the frame drawn into a texture of the frame's size, copied over
-// letterboxed to keep its shape. A frame drawn to be kept is read back before it is
+// Draws frames straight into the window while it has the frame's size (the platform
+// resizes the frame with the window); a window of another size gets the frame drawn into
+// a texture of the frame's size, copied over letterboxed to keep its shape. A frame drawn to be kept is read back before it is
 // shown, for a screenshot taken later.
 class SdlDrawer {
  public:
@@ -39,6 +39,8 @@ class SdlDrawer {
   SDL_Rect FrameOnWindow() const;
   int width() const { return width_; }
   int height() const { return height_; }
+  // The frame takes a new size (the window's): drawn straight into the window again.
+  void Resize(int width, int height);
 
  private:
   struct TextEntry {
@@ -53,7 +55,25 @@ class SdlDrawer {
   void Begin(Color background);
   void End(bool keep);
   bool ReadFrame(std::vector<std::uint8_t>& pixels);
+  // Where a quad lands on the frame, in pixels: its centre and size.
+  struct Placed {
+    SDL_FPoint c;
+    float w, h;
+  };
+  // The texture a quad is copied from; `mirror` is the flip still left to SDL's turned copy.
+  struct Copy {
+    SDL_Texture* texture;
+    PixelRect source;
+    int mirroring;
+    int mirror = 0;
+  };
   void DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 cameraCenter);
+  Placed Place(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 cameraCenter) const;
+  void UseMirroredTexture(const engine::DrawQuad& q, Copy& copy);
+  bool OnFrame(const Placed& at) const;
+  void FillQuad(const engine::DrawQuad& q, const Placed& at);
+  void CopyQuad(const engine::DrawQuad& q, const Placed& at, const Copy& copy);
+  bool CopyScaledOnce(const engine::DrawQuad& q, const SDL_FRect& dst, SDL_Color col, int mirroring);
   void DrawLines(const engine::DrawQuad& q);
   void FillShape(const engine::DrawQuad& q, const SDL_FPoint& center, float w, float h, float angle);
   SDL_Texture* TextTexture(const Text& text, int size, int* w, int* h);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
-#include "engine/ui/rect_transform.h"
+#include "engine/render/screen_box.h"
 
 namespace engine {
 
@@ -47,7 +47,7 @@ Vec2 Text::AnchorPoint(TextAnchor a) {
 
 void Text::CollectQuads(std::vector<DrawQuad>& out) const {
   if (text.empty() || fontSize <= 0) return;
-  const auto* rt = GetComponent<RectTransform>();
+  const auto* rt = GetComponent<ScreenBox>();
   // Free texts keep their frame pixels; elements scale with their canvas.
   const float scale = rt ? rt->Scale() : 1.0f;
   const int pixels = std::max(1, static_cast<int>(std::lround(static_cast<float>(fontSize) * scale)));

@@ -24,8 +24,20 @@ std::string AssetCache::Normalize(const std::string& path) const {
 
 std::string AssetCache::FullPath(const std::string& path) const {
   const std::string normal = Normalize(path);
+  const fs::path root = root_.empty() ? fs::path(".") : FilePath(root_);
+  const fs::path full = root / FilePath(normal);
+  // A link inside the folder may lead out of it: where the path leads once its links are
+  // followed must lie in the folder, as its own links lead (the build folder's assets/ is one).
+  std::error_code rootError, fullError;
+  const fs::path realRoot = fs::weakly_canonical(root, rootError);
+  const fs::path realFull = fs::weakly_canonical(full, fullError);
+  if (!rootError && !fullError) {
+    const fs::path inside = realFull.lexically_relative(realRoot);
+    if (inside.empty() || *inside.begin() == ".." || inside.has_root_path())
+      throw InvalidOperationError(path + ": the path lies outside the assets folder (through a link)");
+  }
   if (root_.empty()) return normal;
-  return PathText(FilePath(root_) / FilePath(normal));
+  return PathText(full);
 }
 
 std::string MissingFileReason(const std::string& fullPath) {

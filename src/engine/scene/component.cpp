@@ -18,7 +18,7 @@ Component::~Component() { life_->alive = false; }
 Scene& Component::scene() const { return object_->scene(); }
 Engine& Component::engine() const { return object_->scene().engine(); }
 
-void Component::StartTask(Task task) { engine().tasks().Start(*this, std::move(task)); }
+void Component::StartTask(Task task) { engine().tasks().Start(*this, life(), std::move(task)); }
 void Component::StopAllTasks() { engine().tasks().StopAll(*this); }
 
 std::string ReadableTypeName(const std::type_info& type) {

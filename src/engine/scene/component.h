@@ -48,6 +48,9 @@ class Component {
 
   // The settings of the component, declared once (see reflection.h).
   virtual void VisitSettings(SettingsVisitor&) {}
+  // Once its scene is built: checks what its settings name as text (calls on other objects)
+  // against that scene; throws InvalidOperationError for what does not fit.
+  virtual void CheckWiring() {}
 
   GameObject& gameObject() const { return *object_; }
   Scene& scene() const;
@@ -85,6 +88,9 @@ class Component {
 
   // True for a component that takes EarlyUpdate calls.
   bool TakesEarlyUpdates() const { return earlyUpdates_; }
+  // The scene's kept lists (KeptComponents) that this component belongs in.
+  enum Kept : unsigned { Drawn = 1, Viewing = 2, Touching = 4, Sounding = 8, Hearing = 16 };
+  unsigned KeptIn() const { return keptIn_; }
 
   template <typename T>
   Ref<T> RefTo(T* self) const {
@@ -96,6 +102,9 @@ class Component {
   // Called in the constructor of a component that wants EarlyUpdate: the frame then walks
   // a list of those few instead of calling every component.
   void TakeEarlyUpdates() { earlyUpdates_ = true; }
+  // Called in the constructor of each kind that the frame walks (drawables, cameras, ...):
+  // the scene then keeps it in that kind's list without knowing the kind.
+  void KeepIn(unsigned lists) { keptIn_ |= lists; }
 
  private:
   friend class GameObject;
@@ -107,6 +116,7 @@ class Component {
   std::shared_ptr<ObjectLife> life_;
   std::string typeName_;
   bool earlyUpdates_ = false;
+  unsigned keptIn_ = 0;
   bool woken_ = false;
   bool started_ = false;
   bool startFailed_ = false;

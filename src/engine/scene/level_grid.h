@@ -19,9 +19,11 @@ class AssetCache;
 
 class LevelGrid {
  public:
-  // Bounds on what a level file may hold.
-  static constexpr std::size_t kMaxRows = 1024;
-  static constexpr std::size_t kMaxRowLength = 4096;
+  // A level is one screen: the view is 15 cells high and 27 wide in a 16:9 frame, so 16 rows
+  // of 64 cells hold it with room for offsets and frames up to 4:1. Every cell of a map this
+  // size may carry a decoration (each a scene object), which stays a few MB and milliseconds.
+  static constexpr std::size_t kMaxRows = 16;
+  static constexpr std::size_t kMaxRowLength = 64;
 
   // Throws InvalidOperationError naming the file and the JSON path of what is wrong.
   static std::shared_ptr<LevelGrid> Load(AssetCache& cache, const std::string& path);

@@ -2,12 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/audio/audio_listener.h"
-#include "engine/audio/audio_source.h"
 #include "engine/core/task_scheduler.h"
-#include "engine/physics/trigger_area.h"
-#include "engine/render/camera.h"
-#include "engine/render/drawable.h"
 #include "engine/engine.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/template.h"
@@ -80,20 +75,24 @@ GameObject& Scene::Instantiate(const Template& tmpl, Vec3 position, float rotati
 }
 
 namespace {
-template <typename T, typename Before>
-void KeepIn(std::vector<T*>& list, Component& c, Before before) {
-  T* item = dynamic_cast<T*>(&c);
-  if (!item) return;
+template <typename Before>
+void KeepIn(std::vector<Component*>& list, Component& c, Before before) {
   // Mostly appended: a new component mostly belongs to the newest object.
   auto at = list.end();
-  if (!list.empty() && before(&c, list.back()))
-    at = std::upper_bound(list.begin(), list.end(), &c, [&](const Component* x, const T* y) { return before(x, y); });
-  list.insert(at, item);
+  if (!list.empty() && before(&c, list.back())) at = std::upper_bound(list.begin(), list.end(), &c, before);
+  list.insert(at, &c);
+}
+template <typename T, typename Before>
+void KeepIn(KeptList<T>& list, unsigned kind, Component& c, Before before) {
+  if (c.KeptIn() & kind) KeepIn(list.items, c, before);
 }
 
+void ForgetIn(std::vector<Component*>& list) {
+  std::erase_if(list, [](const Component* c) { return c->IsDestroyed(); });
+}
 template <typename T>
-void ForgetIn(std::vector<T*>& list) {
-  std::erase_if(list, [](const T* c) { return c->IsDestroyed(); });
+void ForgetIn(KeptList<T>& list) {
+  ForgetIn(list.items);
 }
 }  // namespace
 
@@ -105,11 +104,11 @@ bool Scene::InSceneOrder(const Component* a, const Component* b) {
 void Scene::Keep(Component& c) {
   static std::uint64_t added = 0;
   c.addOrder_ = added++;
-  KeepIn(kept_.drawables, c, InSceneOrder);
-  KeepIn(kept_.cameras, c, InSceneOrder);
-  KeepIn(kept_.triggerAreas, c, InSceneOrder);
-  KeepIn(kept_.audioSources, c, InSceneOrder);
-  KeepIn(kept_.audioListeners, c, InSceneOrder);
+  KeepIn(kept_.drawables, Component::Drawn, c, InSceneOrder);
+  KeepIn(kept_.cameras, Component::Viewing, c, InSceneOrder);
+  KeepIn(kept_.triggerAreas, Component::Touching, c, InSceneOrder);
+  KeepIn(kept_.audioSources, Component::Sounding, c, InSceneOrder);
+  KeepIn(kept_.audioListeners, Component::Hearing, c, InSceneOrder);
   KeepIn(kept_.unstarted, c, InSceneOrder);
   if (c.TakesEarlyUpdates()) KeepIn(kept_.earlyUpdaters, c, InSceneOrder);
 }

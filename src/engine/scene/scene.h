@@ -18,16 +18,42 @@ class Engine;
 class Template;
 class TriggerArea;
 
+// The kept components of one kind, read as that kind. The kind only needs to be known
+// where the list is read, so the scene keeps lists for kinds of the folders above it.
+template <typename T>
+class KeptList {
+ public:
+  class iterator {
+   public:
+    explicit iterator(std::vector<Component*>::const_iterator at) : at_(at) {}
+    T* operator*() const { return static_cast<T*>(*at_); }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+   private:
+    std::vector<Component*>::const_iterator at_;
+  };
+  iterator begin() const { return iterator(items.begin()); }
+  iterator end() const { return iterator(items.end()); }
+  std::size_t size() const { return items.size(); }
+  bool empty() const { return items.empty(); }
+
+  std::vector<Component*> items;
+};
+
 // Components the frame walks every frame, each kind in scene order (objects in creation
 // order, then their components in the order they were added). Kept up to date as
 // components are added and swept, so no frame looks at every component to find them.
 // Destroyed ones stay until the sweep: walkers skip them as they skip destroyed objects.
 struct KeptComponents {
-  std::vector<Drawable*> drawables;
-  std::vector<Camera*> cameras;
-  std::vector<TriggerArea*> triggerAreas;
-  std::vector<AudioSource*> audioSources;
-  std::vector<AudioListener*> audioListeners;
+  KeptList<Drawable> drawables;
+  KeptList<Camera> cameras;
+  KeptList<TriggerArea> triggerAreas;
+  KeptList<AudioSource> audioSources;
+  KeptList<AudioListener> audioListeners;
   std::vector<Component*> earlyUpdaters;  // those that take EarlyUpdate
   std::vector<Component*> unstarted;      // not started yet (hidden, switched off, or new)
 };

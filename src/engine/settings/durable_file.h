@@ -1,9 +1,11 @@
 #pragma once
-// What the settings store needs of the file system that each system does its own way: a
-// file written and flushed to the disk, a rename that replaces and survives a power cut,
-// a bounded read, and whether a process still runs. One file per system
-// (durable_file_posix.cpp, durable_file_windows.cpp), chosen by the build. Paths are UTF-8.
+// What the settings store and the history export need of the file system that each system
+// does its own way: a file written and flushed to the disk, a rename that replaces and
+// survives a power cut, a bounded read, an advisory lock, and whether a process still runs.
+// One file per system (durable_file_posix.cpp, durable_file_windows.cpp), chosen by the
+// build; what every system shares is in durable_file.cpp. Paths are UTF-8.
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace engine::durable {
@@ -14,9 +16,10 @@ struct FileResult {
   bool exists = false;  // the name was taken already
   bool denied = false;  // not allowed to (permissions)
   std::string error;
+  bool replacing = false;  // ReplaceFile: the file was written, the rename over the old one failed
 
   static FileResult Failed(std::string why, bool exists = false, bool denied = false) {
-    return FileResult{false, exists, denied, std::move(why)};
+    return FileResult{false, exists, denied, std::move(why), false};
   }
 };
 
@@ -36,5 +39,37 @@ FileResult ReadBounded(const std::string& path, std::size_t limit, std::string& 
 // when it may be, such as one of another user that may not be asked).
 long ProcessId();
 bool ProcessRunning(long pid);
+
+// An advisory lock on a lock file of its own (made when missing, never removed, so two
+// processes never lock two different files of one name). Held until it goes; a process
+// that dies lets go of it too. Only processes that take the same lock are kept out.
+class FileLock {
+ public:
+  // Waits up to `waitMs` for the lock; `result` says why it was not had.
+  FileLock(const std::string& lockPath, int waitMs, FileResult& result);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  long long handle_ = -1;
+  bool held_ = false;
+};
+
+// The file a path names, through any symbolic links: writing replaces that file and
+// leaves the links. A link that leads nowhere names the file it would lead to.
+std::filesystem::path FollowLinks(const std::filesystem::path& path);
+
+// Puts `data` in the place of `target` (the file itself, not a link to it): written to a
+// temporary file of its own beside it ("<target>.tmp-<pid>-<n>", made with exclusive
+// creation, so a file or link planted at such a name is never written through), flushed,
+// and renamed over `target`, so a crash leaves the old file or the new one. `temp` is the
+// temporary name last tried; `replacing` tells a failed rename from a failed write.
+FileResult ReplaceFile(const std::filesystem::path& target, const std::string& data, std::string& temp);
+
+// Removes the temporary files of ReplaceFile beside `file` that no running process is
+// writing: those of processes that have ended, and the fixed "<file>.tmp" of older versions.
+void RemoveStaleTemporaries(const std::filesystem::path& file);
 
 }  // namespace engine::durable

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace engine::durable {
 
@@ -67,6 +70,38 @@ FileResult ReadBounded(const std::string& path, std::size_t limit, std::string& 
   ::close(fd);
   out.resize(got);
   return err ? FromErrno(err) : FileResult{};
+}
+
+FileLock::FileLock(const std::string& lockPath, int waitMs, FileResult& result) {
+  // No link is followed: the lock file is only ever made by us.
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    result = FromErrno(errno);
+    return;
+  }
+  handle_ = fd;
+  // flock, not fcntl: its lock belongs to this open file, so two stores of one process
+  // keep each other out as two processes do, and closing another descriptor keeps it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      held_ = true;
+      result = {};
+      return;
+    }
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      result = err == EWOULDBLOCK ? FileResult::Failed("another program holds " + lockPath) : FromErrno(err);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+FileLock::~FileLock() {
+  // Closing lets go of the lock.
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 long ProcessId() { return static_cast<long>(::getpid()); }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <system_error>
 
 namespace engine::durable {
@@ -78,6 +79,37 @@ FileResult ReadBounded(const std::string& path, std::size_t limit, std::string& 
   }
   out.resize(got);
   return err ? FromError(err) : FileResult{};
+}
+
+FileLock::FileLock(const std::string& lockPath, int waitMs, FileResult& result) {
+  HANDLE h = CreateFileW(Wide(lockPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    result = FromError(GetLastError());
+    return;
+  }
+  handle_ = static_cast<long long>(reinterpret_cast<std::intptr_t>(h));
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(waitMs < 0 ? 0 : waitMs);
+  for (;;) {
+    OVERLAPPED at{};
+    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      held_ = true;
+      result = {};
+      return;
+    }
+    const DWORD err = GetLastError();
+    if (err != ERROR_LOCK_VIOLATION || GetTickCount64() >= deadline) {
+      result = err == ERROR_LOCK_VIOLATION ? FileResult::Failed("another program holds " + lockPath) : FromError(err);
+      return;
+    }
+    Sleep(1);
+  }
+}
+
+FileLock::~FileLock() {
+  // Closing the handle lets go of the lock.
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle_)));
 }
 
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }

@@ -131,10 +131,25 @@ json ParseJson(std::string_view text, const std::string& file, const std::string
   return Parse(text, file, pointer);
 }
 
+std::string JsonFileTooLarge(const std::string& file) {
+  return file + ": larger than " + std::to_string(kMaxJsonFileBytes) + " bytes, the most a JSON file may hold";
+}
+
+json ParseJsonFile(std::istream& in, const std::string& file) {
+  // One byte past the limit tells a file that is too large, without reading the rest of it.
+  std::string text;
+  char chunk[64 * 1024];
+  while (text.size() <= kMaxJsonFileBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) throw InvalidOperationError(file + ": cannot read file");
+  if (text.size() > kMaxJsonFileBytes) throw InvalidOperationError(JsonFileTooLarge(file));
+  return ParseJson(std::string_view(text), file);
+}
+
 json ReadJsonFile(const std::string& fullPath, const std::string& shownPath) {
   std::ifstream in(FilePath(fullPath), std::ios::binary);
   if (!in) throw InvalidOperationError(shownPath + ": cannot open file (" + MissingFileReason(fullPath) + ")");
-  return ParseJson(in, shownPath);
+  return ParseJsonFile(in, shownPath);
 }
 
 }  // namespace engine

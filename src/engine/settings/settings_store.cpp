@@ -3,9 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <climits>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -13,8 +14,9 @@
 
 #include "engine/core/file_path.h"
 #include "engine/core/log.h"
-#include "engine/settings/durable_file.h"
 #include "engine/core/text.h"
+#include "engine/settings/durable_file.h"
+#include "engine/settings/json_file.h"
 #include "engine/platform/system.h"
 
 namespace engine {
@@ -42,46 +44,13 @@ bool ToFloat(double d, float& out) {
   return true;
 }
 
-// The file a path names, through any symbolic links: saving replaces that file and
-// leaves the links. A link that leads nowhere names the file it would lead to.
-fs::path FollowLinks(const fs::path& path) {
-  fs::path p = path;
-  std::error_code ec;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
-    const fs::path to = fs::read_symlink(p, ec);
-    if (ec) break;
-    p = to.is_absolute() ? to : p.parent_path() / to;
-  }
-  return p;
-}
-
-const char* const kTempMark = ".tmp-";
-
-// "<file>.tmp-<pid>-<n>": the temporary file of save n of process pid.
-std::string TempName(const fs::path& file, long n) {
-  return PathText(file) + kTempMark + std::to_string(durable::ProcessId()) + "-" + std::to_string(n);
-}
-
-// Removes the temporary files beside `file` that no running process is writing: those
-// of processes that have ended, and the one fixed name that older versions used.
-void RemoveStaleTemporaries(const fs::path& file) {
-  std::error_code ec;
-  fs::remove(FilePath(PathText(file) + ".tmp"), ec);
-  const std::string prefix = PathText(file.filename()) + kTempMark;
-  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = PathText(it->path().filename());
-    if (name.rfind(prefix, 0) != 0) continue;
-    const char* digits = name.c_str() + prefix.size();
-    char* rest = nullptr;
-    const long pid = std::strtol(digits, &rest, 10);
-    if (rest == digits || *rest != '-' || pid <= 0 || pid > INT_MAX) continue;
-    if (durable::ProcessRunning(pid)) continue;
-    fs::remove(it->path(), ec);
-  }
-}
-
 }  // namespace
+
+struct SettingsStore::FileContent {
+  enum class State { Missing, Read, Damaged, Denied, NotAFile } state = State::Missing;
+  nlohmann::json root = nlohmann::json::object();  // what the file holds when Read
+  std::string reason;                              // why not, otherwise
+};
 
 SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
   if (!path_.empty()) Load();
@@ -98,21 +67,38 @@ float SettingsStore::GetFloat(const std::string& key, float def) const {
   return it->second.isFloat ? it->second.f : static_cast<float>(it->second.i);
 }
 
+void SettingsStore::Change(const std::string& key, std::optional<Value> value) {
+  const auto it = values_.find(key);
+  const bool same = value ? it != values_.end() && it->second == *value : it == values_.end();
+  // The menus store what they show at start: a value this copy holds already is no change,
+  // and must not undo another copy's newer one.
+  if (same) return;
+  if (value)
+    values_[key] = *value;
+  else
+    values_.erase(it);
+  changed_[key] = value;
+}
+
 void SettingsStore::SetInt(const std::string& key, int value) {
-  values_[key] = Value{false, value, 0};
+  Change(key, Value{false, value, 0});
   if (writeListener) writeListener(key, false, value);
 }
 
 void SettingsStore::SetFloat(const std::string& key, float value) {
-  values_[key] = Value{true, 0, value};
+  Change(key, Value{true, 0, value});
   if (writeListener) writeListener(key, true, value);
 }
 
 bool SettingsStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
 
-void SettingsStore::DeleteKey(const std::string& key) { values_.erase(key); }
+void SettingsStore::DeleteKey(const std::string& key) { Change(key, std::nullopt); }
 
-void SettingsStore::DeleteAll() { values_.clear(); }
+void SettingsStore::DeleteAll() {
+  values_.clear();
+  changed_.clear();
+  clearedAll_ = true;
+}
 
 bool SettingsStore::Save() {
   if (path_.empty()) {
@@ -123,11 +109,9 @@ bool SettingsStore::Save() {
     Log("Settings: not saved: " + path_ + " could not be read (" + unreadable_ + "), so it is left as it is");
     return false;
   }
-  const std::string text = Serialized();
-  const fs::path target = FollowLinks(FilePath(path_));
-  // The menus store what they show at start; saving the values the file already holds
-  // would cost a durable write (two syncs) each time.
-  if (Unchanged(target, text)) return true;
+  if (changed_.empty() && !clearedAll_) return true;
+  const fs::path target = durable::FollowLinks(FilePath(path_));
+  const std::string file = PathText(target);
   std::error_code ec;
   if (target.has_parent_path() && !fs::is_directory(target.parent_path(), ec)) {
     fs::create_directories(target.parent_path(), ec);
@@ -137,110 +121,115 @@ bool SettingsStore::Save() {
       return false;
     }
   }
-  static long saves = 0;
-  std::string temp;
-  durable::FileResult written = durable::FileResult::Failed("", /*exists=*/true);
-  // A name taken already can only be a leftover of an ended process whose id came back.
-  for (int attempt = 0; attempt < 8 && !written.ok && written.exists; ++attempt) {
-    temp = TempName(target, ++saves);
-    written = durable::WriteNewFile(temp, text);
-  }
-  if (!written.ok) {
-    Log("Settings: could not write " + temp + ": " + written.error);
+
+  // Read, merge and write under the lock, so another copy's save cannot come in between.
+  durable::FileResult locked;
+  const durable::FileLock lock(file + ".lock", kLockWaitMs, locked);
+  if (!lock.held()) {
+    Log("Settings: not saved: could not lock " + file + ".lock (" + locked.error + ")");
     return false;
   }
-  if (const durable::FileResult moved = durable::MoveOver(temp, PathText(target)); !moved.ok) {
-    fs::remove(FilePath(temp), ec);
-    Log("Settings: could not replace " + PathText(target) + ": " + moved.error);
+  FileContent now = ReadFile(file);
+  if (now.state == FileContent::State::Denied) {
+    Log("Settings: not saved: " + file + " could not be read (" + now.reason + "), so it is left as it is");
     return false;
   }
-  system::PersistUserData();
-  Remember(target, text);
+  if (now.state == FileContent::State::Damaged) SetAside(file, now.reason);
+  const std::string before = now.state == FileContent::State::Read ? now.root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n" : "";
+  nlohmann::json merged = clearedAll_ ? nlohmann::json::object() : std::move(now.root);
+  for (const auto& [key, v] : changed_) {
+    if (!v) {
+      merged.erase(key);
+    } else if (!v->isFloat) {
+      merged[key] = v->i;
+    } else if (std::isfinite(v->f)) {
+      merged[key] = ShortestDouble(v->f);
+    } else {
+      // JSON has no NaN or infinity; such a value is left out rather than making the file unreadable.
+      merged.erase(key);
+    }
+  }
+  const std::string text = merged.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  if (text != before) {
+    std::string temp;
+    if (const durable::FileResult written = durable::ReplaceFile(target, text, temp); !written.ok) {
+      Log("Settings: could not " + (written.replacing ? "replace " + file : "write " + temp) + ": " + written.error);
+      return false;
+    }
+    system::PersistUserData();
+    ++filesWritten_;
+  }
+  changed_.clear();
+  clearedAll_ = false;
+  // This copy now sees what the others saved too.
+  values_.clear();
+  Take(merged, file, /*logIgnored=*/false);
   return true;
 }
 
 void SettingsStore::Load() {
-  const fs::path file = FollowLinks(FilePath(path_));
-  RemoveStaleTemporaries(file);
-  Read(PathText(file));
-  if (unreadable_.empty() && !values_.empty()) Remember(file, Serialized());
-}
-
-std::string SettingsStore::Serialized() const {
-  nlohmann::json root = nlohmann::json::object();
-  for (const auto& [key, v] : values_) {
-    if (v.isFloat) {
-      // JSON has no NaN or infinity; such a value is left out rather than making the file unreadable.
-      if (!std::isfinite(v.f)) continue;
-      root[key] = ShortestDouble(v.f);
-    } else {
-      root[key] = v.i;
-    }
+  const fs::path file = durable::FollowLinks(FilePath(path_));
+  durable::RemoveStaleTemporaries(file);
+  const std::string name = PathText(file);
+  FileContent content = ReadFile(name);
+  switch (content.state) {
+    case FileContent::State::Missing:
+      break;
+    case FileContent::State::Read:
+      Take(content.root, name, /*logIgnored=*/true);
+      break;
+    case FileContent::State::Denied:
+      unreadable_ = content.reason;
+      Log("Settings: cannot read " + name + " (" + unreadable_ + "); starting with defaults and leaving it as it is");
+      break;
+    case FileContent::State::Damaged:
+    case FileContent::State::NotAFile:
+      SetAside(name, content.reason);
+      break;
   }
-  return root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-bool SettingsStore::Unchanged(const fs::path& file, const std::string& text) const {
-  if (!written_ || written_->text != text) return false;
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec || size != written_->size) return false;
-  const fs::file_time_type time = fs::last_write_time(file, ec);
-  return !ec && time == written_->time;
-}
-
-void SettingsStore::Remember(const fs::path& file, std::string text) {
-  std::error_code ec, ec2;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  const fs::file_time_type time = fs::last_write_time(file, ec2);
-  if (ec || ec2) {
-    written_.reset();
-    return;
-  }
-  written_ = Written{std::move(text), size, time};
-}
-
-void SettingsStore::Read(const std::string& file) {
+SettingsStore::FileContent SettingsStore::ReadFile(const std::string& file) const {
+  FileContent out;
+  auto fail = [&](FileContent::State state, std::string reason) {
+    out.state = state;
+    out.reason = std::move(reason);
+    return out;
+  };
   std::error_code ec;
   const fs::file_status status = fs::status(FilePath(file), ec);
-  if (status.type() == fs::file_type::not_found) return;  // first run
-  if (ec) {
-    if (ec == std::errc::permission_denied) {
-      unreadable_ = ec.message();
-      Log("Settings: cannot read " + file + " (" + unreadable_ + "); starting with defaults and leaving it as it is");
-    } else {
-      SetAside(file, ec.message());
-    }
-    return;
-  }
-  if (status.type() != fs::file_type::regular) {
-    SetAside(file, "not a regular file");
-    return;
-  }
+  if (status.type() == fs::file_type::not_found) return out;  // first run
+  if (ec) return fail(ec == std::errc::permission_denied ? FileContent::State::Denied : FileContent::State::Damaged,
+                      ec.message());
+  if (status.type() != fs::file_type::regular) return fail(FileContent::State::NotAFile, "not a regular file");
   // One byte past the limit tells a file that is too large.
   std::string text;
   if (const durable::FileResult read = durable::ReadBounded(file, kMaxFileSize + 1, text); !read.ok) {
-    if (read.denied) {
-      unreadable_ = read.error;
-      Log("Settings: cannot read " + file + " (" + unreadable_ + "); starting with defaults and leaving it as it is");
-    } else {
-      SetAside(file, "cannot be read: " + read.error);
-    }
-    return;
+    if (read.denied) return fail(FileContent::State::Denied, read.error);
+    // Removed between the look and the read: another copy's rename.
+    if (!fs::exists(fs::symlink_status(FilePath(file), ec))) return out;
+    return fail(FileContent::State::Damaged, "cannot be read: " + read.error);
   }
-  if (text.size() > kMaxFileSize) {
-    SetAside(file, "larger than " + std::to_string(kMaxFileSize) + " bytes");
-    return;
+  if (text.size() > kMaxFileSize)
+    return fail(FileContent::State::Damaged, "larger than " + std::to_string(kMaxFileSize) + " bytes");
+  // The game's one JSON reader, with its limits on depth and numbers.
+  nlohmann::json root;
+  try {
+    root = ParseJson(text, file);
+  } catch (const JsonSyntaxError&) {
+    return fail(FileContent::State::Damaged, "not valid JSON");
+  } catch (const InvalidOperationError& e) {
+    std::string why = e.what();
+    if (why.rfind(file + ": ", 0) == 0) why.erase(0, file.size() + 2);
+    return fail(FileContent::State::Damaged, why);
   }
-  nlohmann::json root = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) {
-    SetAside(file, "not valid JSON");
-    return;
-  }
-  if (!root.is_object()) {
-    SetAside(file, "not a JSON object");
-    return;
-  }
+  if (!root.is_object()) return fail(FileContent::State::Damaged, "not a JSON object");
+  out.state = FileContent::State::Read;
+  out.root = std::move(root);
+  return out;
+}
+
+void SettingsStore::Take(const nlohmann::json& root, const std::string& file, bool logIgnored) {
   std::vector<std::string> ignored;
   for (const auto& [key, v] : root.items()) {
     if (v.is_number_integer()) {
@@ -259,7 +248,7 @@ void SettingsStore::Read(const std::string& file) {
     }
     ignored.push_back(key);
   }
-  if (ignored.empty()) return;
+  if (ignored.empty() || !logIgnored) return;
   // One line however many there are, naming the first few.
   constexpr std::size_t kNamed = 5, kNameLength = 40;
   std::string names;

@@ -1,18 +1,11 @@
 #pragma once
 #include "engine/core/math.h"
+#include "engine/render/screen_box.h"
 #include "engine/scene/component.h"
 
 namespace engine {
 
 class Engine;
-
-// A rectangle of the interface in canvas units: +y up, (0,0) the canvas's bottom-left.
-struct UiRect {
-  Vec2 min;
-  Vec2 size;
-  Vec2 Center() const { return {min.x + size.x / 2, min.y + size.y / 2}; }
-  bool Contains(Vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
-};
 
 // The root of a screen-space interface. Its elements are laid out in canvas units
 // against a reference resolution (1280×720) and scaled to the frame: the scale keeps the

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/math.h"
+#include "engine/render/screen_box.h"
 #include "engine/scene/component.h"
 #include "engine/ui/canvas.h"
 
@@ -12,7 +13,7 @@ namespace engine {
 //   offset                canvas units from the anchors' point to the pivot, +y up
 //   size                  canvas units added to the anchors' span (the whole size when
 //                         both anchors are one point)
-class RectTransform : public Component {
+class RectTransform : public Component, public ScreenBox {
  public:
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
@@ -33,10 +34,10 @@ class RectTransform : public Component {
   // The canvas above it; null when there is none (then the default reference is used).
   const Canvas* canvas() const;
   // Frame pixels per canvas unit.
-  float Scale() const;
-  int SortOrder() const;
+  float Scale() const override;
+  int SortOrder() const override;
   // Its rectangle in frame pixels (+y up from the bottom-left).
-  UiRect PixelRect() const;
+  UiRect PixelRect() const override;
 
   // The rectangle of `object`'s parent chain as a layout sees it.
   static UiRect ParentRect(const GameObject& object);

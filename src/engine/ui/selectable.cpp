@@ -40,6 +40,31 @@ void Selectable::SetLook(Look look) {
   if (Image* target = targetGraphic.Get()) target->stateTint = lookTint_;
 }
 
+void Selectable::CollectOutline(std::vector<DrawQuad>& out) const {
+  if (look_ != Look::Selected || looks.outlineWidth <= 0 || looks.outline.a <= 0) return;
+  const auto* rt = GetComponent<RectTransform>();
+  if (!rt) return;
+  const UiRect r = rt->PixelRect();
+  const float w = looks.outlineWidth * rt->Scale();
+  // Four bars just outside the control, over its label.
+  const Vec2 c = r.Center();
+  const struct {
+    Vec2 center, size;
+  } bars[] = {{{c.x, r.min.y + r.size.y + w / 2}, {r.size.x + 2 * w, w}},
+              {{c.x, r.min.y - w / 2}, {r.size.x + 2 * w, w}},
+              {{r.min.x - w / 2, c.y}, {w, r.size.y}},
+              {{r.min.x + r.size.x + w / 2, c.y}, {w, r.size.y}}};
+  for (const auto& b : bars) {
+    DrawQuad q;
+    q.screen = true;
+    q.center = b.center;
+    q.size = b.size;
+    q.color = looks.outline;
+    q.order = rt->SortOrder() + 40;
+    out.push_back(std::move(q));
+  }
+}
+
 void Selectable::BindCalls(const std::vector<std::string>& calls, std::vector<BoundCall>& out, bool& bound) {
   if (bound) return;
   out.clear();
@@ -52,6 +77,10 @@ void Selectable::BindCalls(const std::vector<std::string>& calls, std::vector<Bo
     }
   }
   bound = true;
+}
+
+void Selectable::CheckCalls(const std::vector<std::string>& calls) {
+  for (const std::string& c : calls) BoundCall::Bind(scene(), engine().registry(), c);
 }
 
 void Selectable::RunCalls(const std::vector<BoundCall>& calls) {
@@ -106,10 +135,13 @@ void Slider::SetFromPointer(Vec2 p) {
   Raise();
 }
 
+// The range's arithmetic is done in double: between ends as far apart as -FLT_MAX and
+// FLT_MAX, the width of the range and a step taken near an end overflow a float.
 bool Slider::OnStep(int direction) {
-  float step = keyStep > 0 ? keyStep : (wholeNumbers ? 1 : (maxValue - minValue) / 20);
-  if (wholeNumbers) step = std::max(1.0f, std::round(step));
-  const float v = Fit(value + static_cast<float>(direction) * step);
+  double step = keyStep > 0 ? keyStep : (wholeNumbers ? 1 : (double(maxValue) - minValue) / 20);
+  if (wholeNumbers) step = std::max(1.0, std::round(step));
+  const double lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+  const float v = Fit(static_cast<float>(std::clamp(double(value) + direction * step, lo, hi)));
   if (v != value) {
     value = v;
     Raise();
@@ -120,14 +152,14 @@ bool Slider::OnStep(int direction) {
 float Slider::ValueAt(Vec2 p) const {
   const UiRect r = Rect();
   const float usable = std::max(1.0f, r.size.x - handleWidth);
-  const float t = Clamp01((p.x - r.min.x - handleWidth / 2) / usable);
-  return minValue + t * (maxValue - minValue);
+  const double t = Clamp01((p.x - r.min.x - handleWidth / 2) / usable);
+  return static_cast<float>(minValue + t * (double(maxValue) - minValue));
 }
 
 Vec2 Slider::PointOf(float v) const {
   const UiRect r = Rect();
-  const float range = maxValue - minValue;
-  const float t = range != 0 ? Clamp01((v - minValue) / range) : 0;
+  const double range = double(maxValue) - minValue;
+  const float t = range != 0 ? Clamp01(static_cast<float>((double(v) - minValue) / range)) : 0;
   return {r.min.x + handleWidth / 2 + t * std::max(1.0f, r.size.x - handleWidth), r.Center().y};
 }
 
@@ -155,6 +187,7 @@ void Slider::CollectQuads(std::vector<DrawQuad>& out) const {
   if (fillW > 0) put({r.min.x + fillW / 2, r.Center().y}, {fillW, trackH}, fillColor, 1, DrawQuad::Shape::Rect);
   const Color h{handleColor.r * tint.r, handleColor.g * tint.g, handleColor.b * tint.b, handleColor.a * tint.a};
   put(handle, {handleWidth, r.size.y}, h, 2, DrawQuad::Shape::Rect);
+  CollectOutline(out);
 }
 
 }  // namespace engine

@@ -3,13 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "engine/core/file_path.h"
 #include "engine/core/log.h"
 #include "engine/platform/system.h"
+#include "engine/settings/durable_file.h"
 
 namespace game {
 namespace fs = std::filesystem;
@@ -24,9 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSchemaVersion = 2;
-// How long the start or end of a run waits for another process's write to finish. A frame's
-// flush does not wait: a locked database fails it at once and the events wait for the next.
-constexpr int kSessionWaitMs = 250;
+// How long opening waits for another program's write to finish (before the first frame).
+constexpr int kOpenWaitMs = 2000;
 // The most runs one read of the history page takes.
 constexpr int kMostRunsRead = 1000;
 
@@ -193,14 +193,189 @@ std::string MoveAside(const std::string& path, std::string& error) {
   return aside;
 }
 
+// The columns of `table` in `to`, in its order, that `from` has as well ("id" first).
+std::vector<std::string> SharedColumns(sqlite3* from, sqlite3* to, const char* table) {
+  auto columns = [table](sqlite3* db) {
+    std::vector<std::string> names;
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = std::string("PRAGMA table_info(") + table + ")";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK)
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        if (const unsigned char* name = sqlite3_column_text(stmt, 1)) names.emplace_back(reinterpret_cast<const char*>(name));
+    sqlite3_finalize(stmt);
+    return names;
+  };
+  const std::vector<std::string> there = columns(from);
+  std::vector<std::string> shared;
+  for (const std::string& c : columns(to))
+    if (std::find(there.begin(), there.end(), c) != there.end()) shared.push_back(c);
+  if (shared.empty() || shared.front() != "id") shared.clear();
+  return shared;
+}
+
+struct Salvaged {
+  long long saved = 0;
+  long long lost = 0;       // rows of rowids that could not be read (rows are never deleted, so they are dense)
+  bool uncounted = false;   // the rows past some rowid could not be reached or counted
+};
+
+// Copies every row of `table` that can still be read from the damaged `from` into `to`. A scan
+// by rowid stops at a page that cannot be read; the first rowid past it that can be sought is
+// found by doubling steps and then halving them, and the scan goes on from there.
+Salvaged CopyReadable(sqlite3* from, sqlite3* to, const char* table) {
+  Salvaged out;
+  const std::vector<std::string> cols = SharedColumns(from, to, table);
+  if (cols.empty()) {
+    out.uncounted = true;
+    return out;
+  }
+  std::string list, marks;
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    list += (i ? ", " : "") + cols[i];
+    marks += i ? ",?" : "?";
+  }
+  const std::string select = "SELECT " + list + " FROM " + table + " WHERE id >= ?1 ORDER BY id";
+  const std::string insert = std::string("INSERT INTO ") + table + "(" + list + ") VALUES(" + marks + ")";
+  sqlite3_stmt* read = nullptr;
+  sqlite3_stmt* write = nullptr;
+  if (sqlite3_prepare_v2(from, select.c_str(), -1, &read, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(to, insert.c_str(), -1, &write, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    out.uncounted = true;
+    return out;
+  }
+  // Whether rows from rowid `at` on can be sought.
+  auto reachable = [&](std::int64_t at) {
+    sqlite3_bind_int64(read, 1, at);
+    const int rc = sqlite3_step(read);
+    sqlite3_reset(read);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  };
+  constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max();
+  std::int64_t next = std::numeric_limits<std::int64_t>::min();
+  for (;;) {
+    sqlite3_bind_int64(read, 1, next);
+    int rc;
+    bool end = false;
+    while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+      const std::int64_t id = sqlite3_column_int64(read, 0);
+      for (int i = 0; i < static_cast<int>(cols.size()); ++i) sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
+      if (sqlite3_step(write) == SQLITE_DONE)
+        ++out.saved;
+      else
+        ++out.lost;
+      sqlite3_reset(write);
+      if (id == kLast) {
+        end = true;
+        break;
+      }
+      next = id + 1;
+    }
+    sqlite3_reset(read);
+    if (end || rc == SQLITE_DONE) break;
+    // Rows from `next` on cannot be read in order.
+    std::int64_t bad = next, good = 0;
+    bool found = false;
+    for (std::int64_t stride = 1; stride > 0 && next <= kLast - stride; stride *= 2) {
+      if (reachable(next + stride)) {
+        good = next + stride;
+        found = true;
+        break;
+      }
+      bad = next + stride;
+    }
+    if (!found) {
+      out.uncounted = true;
+      break;
+    }
+    while (good - bad > 1) {
+      const std::int64_t mid = bad + (good - bad) / 2;
+      (reachable(mid) ? good : bad) = mid;
+    }
+    out.lost += good - next;
+    next = good;
+  }
+  sqlite3_finalize(read);
+  sqlite3_finalize(write);
+  return out;
+}
+
+// The check's report ("*** in database main ***\nPage 36: ...") as one short line of the log.
+std::string OneLine(std::string text) {
+  constexpr std::string_view kHeader = "*** in database main ***\n";
+  if (text.rfind(kHeader, 0) == 0) text.erase(0, kHeader.size());
+  for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, "; ");
+  constexpr std::size_t kLongest = 200;
+  if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
+  return text;
+}
+
+std::string Count(long long n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
 }  // namespace
+
+// Makes a new database at `fresh` with every run and event that can still be read from the
+// damaged one at path_. False when not even the new one could be made.
+bool AnalyticsStore::Salvage(const std::string& fresh, std::string& said) {
+  sqlite3* to = nullptr;
+  sqlite3* from = nullptr;
+  bool made = sqlite3_open_v2(fresh.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+  char* message = nullptr;
+  const std::string version = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+  made = made && sqlite3_exec(to, kSchema, nullptr, nullptr, &message) == SQLITE_OK &&
+         sqlite3_exec(to, version.c_str(), nullptr, nullptr, &message) == SQLITE_OK &&
+         sqlite3_exec(to, "BEGIN", nullptr, nullptr, &message) == SQLITE_OK;
+  sqlite3_free(message);
+  // The whole of today's table, so the later columns' values are kept too.
+  for (const auto& [name, type] : kAddedSessionColumns) {
+    const std::string add = "ALTER TABLE sessions ADD COLUMN " + std::string(name) + " " + type;
+    made = made && sqlite3_exec(to, add.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  Salvaged runs, events;
+  if (made && sqlite3_open_v2(path_.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    runs = CopyReadable(from, to, "sessions");
+    events = CopyReadable(from, to, "events");
+  }
+  if (from) sqlite3_close(from);
+  made = made && sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (to) sqlite3_close(to);
+  if (!made) return false;
+  if (runs.saved + events.saved == 0) {
+    said = "no run or event could be read from it";
+  } else {
+    said = "kept what could still be read from it: " + Count(runs.saved, "run", "runs") + " and " +
+           Count(events.saved, "event", "events");
+  }
+  if (runs.lost + events.lost > 0)
+    said += "; lost " + Count(runs.lost, "run", "runs") + " and " + Count(events.lost, "event", "events");
+  if ((runs.uncounted || events.uncounted) && runs.saved + events.saved > 0)
+    said += runs.lost + events.lost > 0 ? " and more that cannot be counted" : "; lost more that cannot be counted";
+  return true;
+}
 
 AnalyticsStore::AnalyticsStore(std::string path, Clock clock)
     : QueuedAnalyticsService(std::move(clock)), path_(std::move(path)), description_("SQLite store at " + path_) {}
 
 AnalyticsStore::~AnalyticsStore() {
-  if (db_ && Queued() > 0) Flush();
+  if (db_ && (Queued() > 0 || !runs_.empty())) {
+    // No frame is left to wait for: give another program's write a moment to finish.
+    SetWait(kExitWaitMs);
+    if (Flush() != engine::AnalyticsResult::Ok)
+      engine::Log("Analytics: " + path_ + " is still held by another program; lost " + std::to_string(runs_.size()) +
+                  " runs and " + std::to_string(Queued()) + " events that waited for it");
+  }
   Close();
+}
+
+void AnalyticsStore::SetWait(int ms) { waitMs_ = ms; }
+
+int AnalyticsStore::OnBusy(void* self, int tries) {
+  auto* store = static_cast<AnalyticsStore*>(self);
+  if (tries >= store->waitMs_) return 0;
+  ++store->waits_;
+  sqlite3_sleep(1);
+  return 1;
 }
 
 std::shared_ptr<AnalyticsStore> AnalyticsStore::Open(const std::string& path, std::string& error, Clock clock) {
@@ -222,14 +397,27 @@ std::shared_ptr<AnalyticsStore> AnalyticsStore::Open(const std::string& path, st
     error = path + ": " + reason;
     return nullptr;
   }
+  // What can still be read goes into a new database first; the damaged one is kept aside.
+  const std::string fresh = path + ".salvage-" + std::to_string(engine::durable::ProcessId());
+  fs::remove(engine::FilePath(fresh), ec);
+  std::string said;
+  const bool salvaged = store->Salvage(fresh, said);
   std::string moveError;
   const std::string aside = MoveAside(path, moveError);
   if (aside.empty()) {
+    fs::remove(engine::FilePath(fresh), ec);
     error = path + " is damaged (" + reason + ") and could not be moved aside: " + moveError;
     return nullptr;
   }
+  if (salvaged) {
+    fs::rename(engine::FilePath(fresh), engine::FilePath(path), ec);
+    if (ec) said = "could not keep what was read from it (" + ec.message() + ")";
+  } else {
+    said = "could not make a new one to keep what could be read from it";
+  }
+  fs::remove(engine::FilePath(fresh), ec);
   engine::Log("Analytics: " + path + " is damaged (" + reason + "); moved it to " + aside +
-              " and starting a new one");
+              " and starting a new one; " + said);
   if (store->OpenDatabase(reason, damaged)) return store;
   store->Close();
   error = path + ": " + reason;
@@ -256,7 +444,8 @@ bool AnalyticsStore::OpenDatabase(std::string& reason, bool& damaged) {
     damaged = isDamage(rc);
     return false;
   }
-  sqlite3_busy_timeout(db_, kSessionWaitMs);
+  sqlite3_busy_handler(db_, OnBusy, this);
+  SetWait(kOpenWaitMs);
   sqlite3_extended_result_codes(db_, 1);
 
   // A file that is not a database fails here ("file is not a database").
@@ -272,7 +461,7 @@ bool AnalyticsStore::OpenDatabase(std::string& reason, bool& damaged) {
   const std::string verdictText = verdict ? reinterpret_cast<const char*>(verdict) : sqlite3_errmsg(db_);
   sqlite3_finalize(check);
   if (verdictText != "ok") {
-    reason = verdictText;
+    reason = OneLine(verdictText);
     return false;
   }
   damaged = false;
@@ -288,9 +477,11 @@ bool AnalyticsStore::OpenDatabase(std::string& reason, bool& damaged) {
     return false;
   }
 
+  // Only what must change is written: another program may hold the database meanwhile.
+  const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
   if (!Execute("PRAGMA journal_mode=WAL", reason) || !Execute("PRAGMA synchronous=NORMAL", reason) ||
       !Execute(kSchema, reason) || !AddMissingColumns(reason) ||
-      !Execute(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), reason)) {
+      (userVersion != kSchemaVersion && !Execute(setVersion.c_str(), reason))) {
     damaged = isDamage(sqlite3_errcode(db_));
     return false;
   }
@@ -327,6 +518,8 @@ bool AnalyticsStore::OpenDatabase(std::string& reason, bool& damaged) {
       return false;
     }
   }
+  // From here on no frame waits for the database.
+  SetWait(0);
   return true;
 }
 
@@ -362,22 +555,67 @@ void AnalyticsStore::ReportWriteFailure(const std::string& what) {
   engine::Log("Analytics: could not " + what + " in " + path_ + ": " + sqlite3_errmsg(db_));
 }
 
+engine::AnalyticsResult AnalyticsStore::SendCustomEvent(std::string_view name,
+                                                        const engine::AnalyticsParameters& parameters) {
+  const engine::AnalyticsResult result = QueuedAnalyticsService::SendCustomEvent(name, parameters);
+  if (result == engine::AnalyticsResult::QueueFull && lostEvents_++ == 0)
+    engine::Log("Analytics: " + std::to_string(Queued()) + " events wait for " + path_ +
+                " already; the ones sent from now on until it frees are lost");
+  return result;
+}
+
+engine::AnalyticsResult AnalyticsStore::Flush() {
+  if (!db_) return engine::AnalyticsResult::StorageError;
+  if (Queued() > 0) return QueuedAnalyticsService::Flush();
+  if (runs_.empty()) return engine::AnalyticsResult::Ok;
+  return Write({});
+}
+
+bool AnalyticsStore::WriteRuns(std::vector<std::pair<std::int64_t, std::int64_t>>& begun) {
+  for (WaitingRun& run : runs_) {
+    std::int64_t row = run.rowId;
+    if (row == 0) {
+      sqlite3_bind_int64(beginSession_, 1, run.startedAtMs);
+      BindSession(beginSession_, run.record);
+      const bool ok = sqlite3_step(beginSession_) == SQLITE_DONE;
+      sqlite3_reset(beginSession_);
+      sqlite3_clear_bindings(beginSession_);
+      if (!ok) return false;
+      row = sqlite3_last_insert_rowid(db_);
+      begun.emplace_back(run.handle, row);
+    }
+    if (run.endedAtMs) {
+      sqlite3_bind_int64(endSession_, 1, *run.endedAtMs);
+      BindSession(endSession_, run.record);
+      sqlite3_bind_int64(endSession_, kSessionValues + 2, row);
+      const bool ok = sqlite3_step(endSession_) == SQLITE_DONE;
+      sqlite3_reset(endSession_);
+      sqlite3_clear_bindings(endSession_);
+      if (!ok) return false;
+    }
+  }
+  return true;
+}
+
 engine::AnalyticsResult AnalyticsStore::Write(std::span<const engine::QueuedAnalyticsEvent> events) {
   if (!db_) return engine::AnalyticsResult::StorageError;
-  sqlite3_busy_timeout(db_, 0);
-  struct RestoreWait {
-    sqlite3* db;
-    ~RestoreWait() { sqlite3_busy_timeout(db, kSessionWaitMs); }
-  } restore{db_};
+  const std::size_t runs = runs_.size();
+  const std::string what = std::to_string(runs) + " runs and " + std::to_string(events.size()) + " events";
   auto step = [](sqlite3_stmt* stmt) {
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     return rc == SQLITE_DONE;
   };
-  if (!step(beginTransaction_)) {
-    ReportWriteFailure("begin writing " + std::to_string(events.size()) + " events");
+  auto fail = [&](const char* doing) {
+    ReportWriteFailure(std::string(doing) + " " + what);
+    if (!sqlite3_get_autocommit(db_)) step(rollback_);
+    waited_ = true;
     return engine::AnalyticsResult::StorageError;
-  }
+  };
+  if (!step(beginTransaction_)) return fail("begin writing");
+  // The rows the starts get; kept only once the transaction is in.
+  std::vector<std::pair<std::int64_t, std::int64_t>> begun;
+  if (!WriteRuns(begun)) return fail("write");
   char json[512];
   for (const auto& e : events) {
     const std::size_t n = ParametersJson(e.parameters, json, sizeof json);
@@ -387,16 +625,25 @@ engine::AnalyticsResult AnalyticsStore::Write(std::span<const engine::QueuedAnal
     sqlite3_bind_text(insertEvent_, 3, json, static_cast<int>(n), SQLITE_STATIC);
     const bool ok = step(insertEvent_);
     sqlite3_clear_bindings(insertEvent_);
-    if (!ok) {
-      ReportWriteFailure("write " + std::to_string(events.size()) + " events");
-      step(rollback_);
-      return engine::AnalyticsResult::StorageError;
-    }
+    if (!ok) return fail("write");
   }
-  if (!step(commit_)) {
-    ReportWriteFailure("commit " + std::to_string(events.size()) + " events");
-    step(rollback_);
-    return engine::AnalyticsResult::StorageError;
+  if (!step(commit_)) return fail("commit");
+  for (const auto& [handle, row] : begun) rowOf_[handle] = row;
+  for (const WaitingRun& run : runs_)
+    if (run.endedAtMs) rowOf_.erase(run.handle);
+  const bool ended = std::any_of(runs_.begin(), runs_.end(), [](const WaitingRun& r) { return r.endedAtMs.has_value(); });
+  runs_.clear();
+  // A browser keeps the database in IndexedDB: a run that ended is copied there now.
+  if (ended) engine::system::PersistUserData();
+  if (waited_ || lostEvents_ > 0 || lostRuns_ > 0) {
+    std::string line = "Analytics: " + path_ + " is free again; wrote the " + what + " that waited for it";
+    if (lostEvents_ > 0 || lostRuns_ > 0)
+      line += "; lost " + std::to_string(lostRuns_) + " runs and " + std::to_string(lostEvents_) +
+              " events that came past the most that may wait (" + std::to_string(kMostRunsWaiting) + " runs, " +
+              std::to_string(kDefaultQueueLimit) + " events)";
+    engine::Log(line);
+    lostEvents_ = lostRuns_ = 0;
+    waited_ = false;
   }
   failing_ = false;
   return engine::AnalyticsResult::Ok;
@@ -434,32 +681,36 @@ void AnalyticsStore::BindSession(sqlite3_stmt* stmt, const SessionRecord& s) {
 
 std::int64_t AnalyticsStore::BeginSession(const SessionRecord& session) {
   if (!db_) return 0;
-  sqlite3_bind_int64(beginSession_, 1, Now());
-  BindSession(beginSession_, session);
-  const bool ok = sqlite3_step(beginSession_) == SQLITE_DONE;
-  sqlite3_reset(beginSession_);
-  sqlite3_clear_bindings(beginSession_);
-  if (!ok) {
-    ReportWriteFailure("record the start of a run");
+  // Written with the frame's events at the next flush.
+  if (runs_.size() >= kMostRunsWaiting) {
+    if (lostRuns_++ == 0)
+      engine::Log("Analytics: " + std::to_string(runs_.size()) + " runs wait for " + path_ +
+                  " already; the ones begun from now on until it frees are lost");
     return 0;
   }
-  return sqlite3_last_insert_rowid(db_);
+  WaitingRun& run = runs_.emplace_back();
+  run.handle = nextHandle_++;
+  run.startedAtMs = Now();
+  run.record = session;
+  return run.handle;
 }
 
 void AnalyticsStore::EndSession(std::int64_t id, const SessionRecord& session) {
   if (!db_ || id <= 0) return;
-  sqlite3_bind_int64(endSession_, 1, Now());
-  BindSession(endSession_, session);
-  sqlite3_bind_int64(endSession_, kSessionValues + 2, id);
-  const bool ok = sqlite3_step(endSession_) == SQLITE_DONE;
-  sqlite3_reset(endSession_);
-  sqlite3_clear_bindings(endSession_);
-  if (!ok) {
-    ReportWriteFailure("record the end of a run");
+  for (WaitingRun& run : runs_) {
+    if (run.handle != id) continue;
+    run.record = session;
+    run.endedAtMs = Now();
     return;
   }
-  // A browser keeps the database in IndexedDB: the run is copied there now.
-  engine::system::PersistUserData();
+  const auto row = rowOf_.find(id);
+  if (row == rowOf_.end()) return;
+  // Its start is written: only the end waits, for which a place is always found.
+  WaitingRun& run = runs_.emplace_back();
+  run.handle = id;
+  run.rowId = row->second;
+  run.endedAtMs = Now();
+  run.record = session;
 }
 
 bool AnalyticsStore::ForEachSession(const std::function<void(const SessionRecord&)>& visit, std::string& error) {
@@ -467,6 +718,8 @@ bool AnalyticsStore::ForEachSession(const std::function<void(const SessionRecord
     error = "no database";
     return false;
   }
+  // The runs that wait go in first when they can; a reader sees all that was sent.
+  Flush();
   sqlite3_stmt* stmt = nullptr;
   const std::string sql = SelectSessions() + " ORDER BY id";
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -491,6 +744,7 @@ HistoryExcerpt AnalyticsStore::ReadRecent(int limit) {
     out.error = "no database";
     return out;
   }
+  Flush();
   auto fail = [&] {
     out.error = sqlite3_errmsg(db_);
     out.runs.clear();
@@ -547,46 +801,101 @@ std::string CsvField(std::string_view text) {
   return out;
 }
 
-bool ExportHistoryCsv(AnalyticsStore& store, const std::string& csvPath, std::string& error, int* rows) {
-  const std::string temp = csvPath + ".tmp";
-  std::ofstream out(engine::FilePath(temp), std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = "cannot write " + csvPath + ": " + std::strerror(errno);
+std::string CsvText(std::string_view text) {
+  // A spreadsheet runs a cell that starts with one of these as a formula. The usual guard:
+  // a leading apostrophe, which spreadsheets show as text and do not run, in a quoted field.
+  if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos)
+    return CsvField(text);
+  std::string quoted = "\"'";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+namespace {
+
+// The start of the header of every history CSV this game writes (later columns may be added).
+constexpr std::string_view kCsvHeaderStart = "id,started,ended,build,";
+
+// Whether the export may write `target` (the file, links followed): never one of the
+// store's own files; a file there already only when it is empty, one of our CSVs, or `force`.
+bool MayWriteCsv(const std::string& storePath, const fs::path& target, const std::string& shown, bool force,
+                 std::string& error) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(target, ec);
+  const bool exists = fs::exists(status);
+  for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+    const fs::path file = engine::FilePath(storePath + side);
+    std::error_code e1, e2;
+    // A side file not there yet counts too: SQLite would take a file at its name as its own.
+    const bool same = exists && fs::exists(file, e1) ? fs::equivalent(target, file, e1)
+                                                     : fs::weakly_canonical(target, e1) == fs::weakly_canonical(file, e2);
+    if (same) {
+      error = "cannot write " + shown + ": it is the history's own database (" + storePath + side +
+              "); choose another file";
+      return false;
+    }
+  }
+  if (!exists) return true;
+  if (fs::is_directory(status)) {
+    error = "cannot write " + shown + ": " + std::make_error_code(std::errc::is_a_directory).message();
     return false;
   }
-  out << "id,started,ended,build,score,times_eaten,times_jumped,times_double_jumped,times_flew,stage_reached,"
-         "seconds_played,squeezes,peak_percent,near_misses,median_peak_percent,median_hold_seconds,drift_percent,"
-         "fatigue_notices\r\n";
+  if (!fs::is_regular_file(status)) {
+    error = "cannot write " + shown + ": it is not a regular file";
+    return false;
+  }
+  if (force) return true;
+  std::string head;
+  if (const engine::durable::FileResult read =
+          engine::durable::ReadBounded(engine::PathText(target), kCsvHeaderStart.size(), head);
+      !read.ok) {
+    error = "cannot write " + shown + ": cannot read it to see what it holds (" + read.error + ")";
+    return false;
+  }
+  if (head.empty() || head == kCsvHeaderStart) return true;
+  error = shown + " is not a history CSV of this game, so it is left as it is (--force writes over it)";
+  return false;
+}
+
+}  // namespace
+
+bool ExportHistoryCsv(AnalyticsStore& store, const std::string& csvPath, std::string& error, int* rows,
+                      bool force) {
+  // The file a link leads to is the one written; the link stays.
+  const fs::path target = engine::durable::FollowLinks(engine::FilePath(csvPath));
+  if (!MayWriteCsv(store.path(), target, csvPath, force, error)) return false;
+  engine::durable::RemoveStaleTemporaries(target);
+  std::string text =
+      "id,started,ended,build,score,times_eaten,times_jumped,times_double_jumped,times_flew,stage_reached,"
+      "seconds_played,squeezes,peak_percent,near_misses,median_peak_percent,median_hold_seconds,drift_percent,"
+      "fatigue_notices\r\n";
   int count = 0;
   std::string readError;
   const bool read = store.ForEachSession(
       [&](const SessionRecord& s) {
-        out << s.id << ',' << IsoTime(s.startedAtMs) << ',' << (s.endedAtMs ? IsoTime(*s.endedAtMs) : "") << ','
-            << CsvField(s.buildTag) << ',' << s.score << ',' << s.timesEaten << ',' << s.timesJumped << ','
-            << s.timesDoubleJumped << ',' << s.timesFlew << ',' << s.stageReached << ',' << Number(s.secondsPlayed)
-            << ',' << (s.squeezes ? std::to_string(*s.squeezes) : "") << ','
-            << (s.peakPercent ? Number(*s.peakPercent) : "") << ','
-            << Cell(s.nearMisses, [](int v) { return std::to_string(v); }) << ','
-            << Cell(s.medianPeakPercent, Number) << ',' << Cell(s.medianHoldSeconds, Number) << ','
-            << Cell(s.driftPercent, Number) << ',' << Cell(s.fatigueNotices, [](int v) { return std::to_string(v); })
-            << "\r\n";
+        text += std::to_string(s.id) + ',' + IsoTime(s.startedAtMs) + ',' + (s.endedAtMs ? IsoTime(*s.endedAtMs) : "") +
+                ',' + CsvText(s.buildTag) + ',' + std::to_string(s.score) + ',' + std::to_string(s.timesEaten) + ',' +
+                std::to_string(s.timesJumped) + ',' + std::to_string(s.timesDoubleJumped) + ',' +
+                std::to_string(s.timesFlew) + ',' + std::to_string(s.stageReached) + ',' + Number(s.secondsPlayed) +
+                ',' + (s.squeezes ? std::to_string(*s.squeezes) : "") + ',' +
+                (s.peakPercent ? Number(*s.peakPercent) : "") + ',' +
+                Cell(s.nearMisses, [](int v) { return std::to_string(v); }) + ',' + Cell(s.medianPeakPercent, Number) +
+                ',' + Cell(s.medianHoldSeconds, Number) + ',' + Cell(s.driftPercent, Number) + ',' +
+                Cell(s.fatigueNotices, [](int v) { return std::to_string(v); }) + "\r\n";
         ++count;
       },
       readError);
-  out.flush();
-  const bool written = static_cast<bool>(out);
-  out.close();
-  std::error_code ec;
-  if (!read || !written || out.fail()) {
-    fs::remove(engine::FilePath(temp), ec);
-    error = !read ? "cannot read the history from " + store.path() + ": " + readError
-                  : "cannot write " + csvPath + " (is the disk full?)";
+  if (!read) {
+    error = "cannot read the history from " + store.path() + ": " + readError;
     return false;
   }
-  fs::rename(engine::FilePath(temp), engine::FilePath(csvPath), ec);
-  if (ec) {
-    fs::remove(engine::FilePath(temp), ec);
-    error = "cannot write " + csvPath + ": " + ec.message();
+  std::string temp;
+  if (const engine::durable::FileResult written = engine::durable::ReplaceFile(target, text, temp); !written.ok) {
+    error = "cannot write " + csvPath + ": " + written.error;
     return false;
   }
   if (rows) *rows = count;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/device/quorvel/quorvel_controller.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/game_state.h"
 
@@ -21,16 +20,24 @@ void SessionRecorder::Start() {
     else if (open_)
       Snapshot();  // the score is current even when the run ends in this frame
   });
-  WatchDevice();
+  // The detector outlives scenes; its squeezes are counted only while this scene lives. A
+  // squeeze held while a run begins was made before it and is not counted.
+  detector_ = Find<QuorvelController>(Where::Scene);
+  if (!detector_) return;
+  squeezeStartedSubscription_ = detector_->SubscribeSqueezeStarted(*this, [this] {
+    if (!open_) return;
+    session_.squeezes = session_.squeezes.value_or(0) + 1;
+  });
+  squeezeEndedSubscription_ = detector_->SubscribeSqueezeEnded(*this, [this](float peak) {
+    if (open_ && peak > peakLevel_) peakLevel_ = peak;
+  });
 }
 
-void SessionRecorder::WatchDevice() {
-  // The squeeze device outlives scenes; its samples are watched only while this scene lives.
-  // The detector finds its connection at its own start, which may come after this one's.
-  if (sampleSubscription_.Active()) return;
-  if (QuorvelController* detector = QuorvelController::instance.Get())
-    if (QuorvelAdapter* connection = detector->connection())
-      sampleSubscription_ = connection->SubscribeQuorvelData(*this, [this](const QuorvelData&) { OnSample(); });
+void SessionRecorder::NoteDevice() {
+  if (session_.squeezes) return;
+  const QuorvelController* detector = detector_.Get();
+  const QuorvelAdapter* connection = detector ? detector->connection() : nullptr;
+  if (connection && connection->IsQuorvelInitialized()) session_.squeezes = 0;
 }
 
 void SessionRecorder::Snapshot() {
@@ -48,9 +55,6 @@ void SessionRecorder::Snapshot() {
 void SessionRecorder::Begin() {
   if (open_) End();
   session_ = SessionRecord{};
-  // A squeeze held while the run begins was made before it.
-  const QuorvelController* detector = QuorvelController::instance.Get();
-  wasSqueezing_ = detector && detector->squeezing();
   peakLevel_ = 0;
   Snapshot();
   open_ = true;
@@ -60,18 +64,21 @@ void SessionRecorder::Begin() {
 void SessionRecorder::End() {
   if (!open_) return;
   open_ = false;
+  NoteDevice();
   if (session_.squeezes) {
-    const QuorvelController* detector = QuorvelController::instance.Get();
+    const QuorvelController* detector = detector_.Get();
+    // A squeeze still held at the end counts with its peak so far.
+    const float peak = detector ? std::max(peakLevel_, detector->squeezePeak()) : peakLevel_;
     const float clenched = detector ? detector->clenchedLevel() : 0;
-    if (clenched > 0) session_.peakPercent = peakLevel_ / clenched * 100.0;
+    if (clenched > 0) session_.peakPercent = peak / clenched * 100.0;
   }
   history_->EndSession(sessionId_, session_);
   sessionId_ = 0;
 }
 
 void SessionRecorder::Update() {
-  WatchDevice();
   if (!open_) return;
+  NoteDevice();
   Snapshot();
   const GameState* s = gameState_.Get();
   if (!s) return;
@@ -80,18 +87,6 @@ void SessionRecorder::Update() {
     return;
   }
   if (!s->paused()) session_.secondsPlayed += time().unscaledDeltaTime;
-}
-
-void SessionRecorder::OnSample() {
-  if (!open_) return;
-  QuorvelController* detector = QuorvelController::instance.Get();
-  if (!detector) return;
-  if (!session_.squeezes) session_.squeezes = 0;
-  const bool squeezing = detector->squeezing();
-  if (squeezing && !wasSqueezing_) ++*session_.squeezes;
-  wasSqueezing_ = squeezing;
-  const float level = detector->CurrentLevel();
-  if (level > peakLevel_) peakLevel_ = level;
 }
 
 void SessionRecorder::Destroyed() {

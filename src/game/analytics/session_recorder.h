@@ -5,13 +5,12 @@
 
 #include "engine/engine.h"
 #include "game/analytics/play_history.h"
-#include "game/device/quorvel/quorvel_data.h"
+#include "game/squeeze/quorvel_controller.h"
 
 namespace game {
 
 class GameState;
 class GameProgress;
-class QuorvelController;
 
 class SessionRecorder : public engine::Component {
  public:
@@ -26,20 +25,21 @@ class SessionRecorder : public engine::Component {
   void Begin();
   void End();
   void Snapshot();
-  void OnSample();
-  void WatchDevice();
+  // A run with the device streaming keeps a count of squeezes, 0 included; one without keeps none.
+  void NoteDevice();
 
   engine::Ref<GameState> gameState_;
   engine::Ref<GameProgress> progress_;
   PlayHistory* history_ = nullptr;
   engine::CallbackList<int>::Subscription eatenSubscription_;
-  engine::CallbackList<const QuorvelData&>::Subscription sampleSubscription_;
+  engine::Ref<QuorvelController> detector_;
+  ISqueezeInput::SqueezeStartedList::Subscription squeezeStartedSubscription_;
+  QuorvelController::SqueezeEndedList::Subscription squeezeEndedSubscription_;
 
   bool open_ = false;
   std::int64_t sessionId_ = 0;
   SessionRecord session_;
-  bool wasSqueezing_ = false;
-  float peakLevel_ = 0;
+  float peakLevel_ = 0;  // the highest squeeze of the run, raw sensor units
 };
 
 }  // namespace game

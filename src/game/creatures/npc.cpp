@@ -35,13 +35,20 @@ void Npc::Update() {
   if (alive_) {
     if (!inedibleCloud) return;
     if (IsEdible()) {
-      if (inedibleCloud->IsPlaying()) inedibleCloud->Stop();
+      // Gone at once: a cloud left to live out its particles would still say "danger".
+      if (inedibleCloud->IsPlaying()) {
+        inedibleCloud->Stop();
+        inedibleCloud->Clear();
+      }
     } else if (!inedibleCloud->IsPlaying()) {
       inedibleCloud->Play();
     }
     return;
   }
-  if (inedibleCloud && inedibleCloud->IsPlaying()) inedibleCloud->Stop();
+  if (inedibleCloud && inedibleCloud->IsPlaying()) {
+    inedibleCloud->Stop();
+    inedibleCloud->Clear();
+  }
   StepSwallow();
   if (swallowed_ < swallowTime) return;
   if (!eatingPoof || !eatingPoof->IsAlive()) {

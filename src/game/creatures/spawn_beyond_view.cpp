@@ -7,10 +7,19 @@
 
 namespace game {
 
-void SpawnBeyondView::Start() {
+void SpawnBeyondView::Start() { PlaceAtEdges(); }
+
+void SpawnBeyondView::Update() {
+  const engine::Platform& p = engine().platform();
+  if (p.FrameWidth() != width_ || p.FrameHeight() != height_) PlaceAtEdges();
+}
+
+void SpawnBeyondView::PlaceAtEdges() {
   GameState& state = *Require<GameState>(Where::Scene);
   const engine::Ref<engine::Camera> camera = Find<engine::Camera>(Where::Scene);
   const int width = engine().platform().FrameWidth(), height = engine().platform().FrameHeight();
+  width_ = width;
+  height_ = height;
   if (!camera || width <= 0 || height <= 0) {
     engine::Log("No camera view: creatures enter and leave at the scene's npcSpawnPosition and npcXDespawn");
     return;

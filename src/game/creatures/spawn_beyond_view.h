@@ -17,6 +17,12 @@ class SpawnBeyondView : public engine::Component {
     v("creatureRight", creatureRight);
   }
   void Start() override;
+  // A window that changes its shape moves the edges with it.
+  void Update() override;
+
+ private:
+  void PlaceAtEdges();
+  int width_ = 0, height_ = 0;
 };
 
 }  // namespace game

@@ -1,6 +1,5 @@
 #include "engine/engine.h"
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/device/quorvel/quorvel_controller.h"
 #include "game/device/virtual/virtual_squeeze_key.h"
 #include "game/register_components.h"
 
@@ -8,7 +7,6 @@ namespace game {
 
 void RegisterDeviceComponents(engine::Registry& registry) {
   registry.Register<QuorvelAdapter>("QuorvelAdapter");
-  registry.Register<QuorvelController>("QuorvelController");
   registry.Register<VirtualSqueezeKey>("VirtualSqueezeKey");
   registry.RegisterAction<QuorvelAdapter>("QuorvelAdapter", "Connect",
                                           [](QuorvelAdapter& a, const std::vector<std::string>&) { a.Connect(); });

@@ -2,7 +2,6 @@
 
 #include "game/creatures/i_player_animator.h"
 #include "game/flow/game_state.h"
-#include "game/player/i_jump_feedback.h"
 
 namespace game {
 
@@ -24,8 +23,13 @@ void JumpController::Start() {
   gameState_ = Require<GameState>(Where::Scene);
   animator_ = Require<IPlayerAnimator>();
   audioSource_ = Find<engine::AudioSource>();
-  squeezeDetector_ = Find<IJumpFeedback>(Where::Scene);
-  if (squeezeDetector_) squeezeDetector_->Initialize();
+  if (auto squeezes = Find<ISqueezeInput>(Where::Scene))
+    squeezeSubscription_ = squeezes->SubscribeSqueezeStarted(*this, [this] { OnSqueeze(); });
+}
+
+void JumpController::OnSqueeze() {
+  const GameState* state = gameState_.Get();
+  if (state && (state->jumpEnabled || state->paused()) && !state->gameOver()) DoJump();
 }
 
 void JumpController::MergeJumpSettings(JumpSettings& target, const JumpSettings& source) {
@@ -71,7 +75,7 @@ void JumpController::DoJump() {
     verticalSpeed_ = jumpSettings->jumpSpeed;
     animator_->StartJump();
     PlaySound(jumpSound);
-    if (squeezeDetector_) squeezeDetector_->StartJump();
+    jumpedDelegates_.Invoke(JumpMove::Jump);
   } else if (jumpSettings->jumpType == JumpType::Double && !doubleJumped_) {
     gameState_->IncrementTimesDoubleJumped();
     if (doubleJumpPoof) {
@@ -83,7 +87,7 @@ void JumpController::DoJump() {
     verticalSpeed_ = jumpSettings->jumpSpeed;
     animator_->StartDoubleJump();
     PlaySound(doubleJumpSound);
-    if (squeezeDetector_) squeezeDetector_->StartDoubleJump();
+    jumpedDelegates_.Invoke(JumpMove::DoubleJump);
   } else if (jumpSettings->hoverTime > 0 && !hovered_) {
     gameState_->IncrementTimesFlew();
     SetPhase(JumpPhase::Hover, y);
@@ -92,7 +96,7 @@ void JumpController::DoJump() {
     hoverTimeRemaining_ = jumpSettings->hoverTime;
     animator_->StartFly();
     PlaySound(hoverSound);
-    if (squeezeDetector_) squeezeDetector_->StartFly();
+    jumpedDelegates_.Invoke(JumpMove::Hover);
   }
 }
 

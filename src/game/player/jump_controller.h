@@ -5,15 +5,18 @@
 #include "engine/engine.h"
 #include "engine/render/particle_effect.h"
 #include "game/creatures/i_air_jumps.h"
+#include "game/player/i_squeeze_input.h"
 #include "game/player/jump_settings.h"
 
 namespace game {
 
 class GameState;
 class IPlayerAnimator;
-class IJumpFeedback;
+class ISqueezeInput;
 
 enum class JumpPhase : std::int32_t { Idle = 0, Up = 1, Hover = 2, Down = 3 };
+// What a DoJump started, as its jump event tells it.
+enum class JumpMove : std::int32_t { Jump = 0, DoubleJump = 1, Hover = 2 };
 
 // Moves the player's creature up and down. DoJump is the game's one control command:
 // a jump from the ground, a double jump or a hover, by phase and settings.
@@ -41,6 +44,13 @@ class JumpController : public engine::Component, public IAirJumps {
   // Does nothing while the controller is not running (before its start, or after a
   // start that failed), so callers need no check of their own.
   void DoJump();
+  // Each jump, double jump and hover that DoJump starts, at the end of that DoJump (the
+  // device's vibration listens here). Tied to the owner's life.
+  using JumpedList = engine::CallbackList<JumpMove>;
+  [[nodiscard]] JumpedList::Subscription SubscribeJumped(const engine::Component& owner,
+                                                         std::function<void(JumpMove)> handler) {
+    return jumpedDelegates_.Subscribe(owner.life(), std::move(handler));
+  }
   // Merged into jumpSettings at the next frame on the ground.
   void SetNextJumpSettings(JumpSettingsRef settings);
   static void MergeJumpSettings(JumpSettings& target, const JumpSettings& source);
@@ -61,11 +71,15 @@ class JumpController : public engine::Component, public IAirJumps {
   void PlaySound(const engine::Asset<engine::SoundClip>& clip);
   // The one place the phase changes; traced with the height it changes at.
   void SetPhase(JumpPhase next, float y);
+  // A squeeze of the device: a jump in play and behind an open menu, but not while jumping
+  // is switched off in play, and never after game over.
+  void OnSqueeze();
 
   engine::Ref<GameState> gameState_;
   engine::Ref<IPlayerAnimator> animator_;
   engine::Ref<engine::AudioSource> audioSource_;
-  engine::Ref<IJumpFeedback> squeezeDetector_;
+  JumpedList jumpedDelegates_;
+  ISqueezeInput::SqueezeStartedList::Subscription squeezeSubscription_;
   JumpSettingsRef nextJumpSettings_;
   bool hasNextJumpSettings_ = false;
   float verticalSpeed_ = 0;

@@ -4,7 +4,6 @@
 #include "game/creatures/npc.h"
 #include "game/flow/game_state.h"
 #include "game/player/combinations_to_jumps.h"
-#include "game/player/i_jump_feedback.h"
 #include "game/player/invulnerable_behavior.h"
 #include "game/player/jump_controller.h"
 
@@ -17,7 +16,6 @@ void Player::Start() {
   animator_ = Find<IPlayerAnimator>();
   jumpController_ = Find<JumpController>();
   jumpTable_ = Find<CombinationsToJumps>();
-  squeezeDetector_ = Find<IJumpFeedback>(Where::Scene);
   audioSource_ = Find<engine::AudioSource>();
   // The start look jumps as the same look eaten would: the table decides (merged on the first frame on the ground).
   if (jumpController_ && jumpTable_) jumpController_->SetNextJumpSettings(jumpTable_->GetJumpSettings(combinationType));
@@ -38,7 +36,7 @@ void Player::EatNpc(Npc& npc) {
     animator_->SetNextCombination(look);
   }
   if (jumpController_ && jumpTable_) jumpController_->SetNextJumpSettings(jumpTable_->GetJumpSettings(look));
-  if (squeezeDetector_) squeezeDetector_->StartEat();
+  eatenDelegates_.Invoke();
 }
 
 void Player::CannotEatNpc(Npc& npc) {

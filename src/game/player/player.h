@@ -15,7 +15,6 @@ class IPlayerAnimator;
 class InvulnerableBehavior;
 class JumpController;
 class Npc;
-class IJumpFeedback;
 
 class Player : public engine::Component, public IPlayerLook {
  public:
@@ -35,13 +34,20 @@ class Player : public engine::Component, public IPlayerLook {
   void EatNpc(Npc& npc);
   void CannotEatNpc(Npc& npc);
 
+  // Each creature eaten, at the end of EatNpc (the device's vibration listens here). Tied to
+  // the owner's life.
+  using EatenList = engine::CallbackList<>;
+  [[nodiscard]] EatenList::Subscription SubscribeEaten(const engine::Component& owner, std::function<void()> handler) {
+    return eatenDelegates_.Subscribe(owner.life(), std::move(handler));
+  }
+
  private:
   engine::Ref<GameState> gameState_;
   engine::Ref<IPlayerAnimator> animator_;
   engine::Ref<InvulnerableBehavior> invulnerability_;
   engine::Ref<JumpController> jumpController_;
   engine::Ref<CombinationsToJumps> jumpTable_;
-  engine::Ref<IJumpFeedback> squeezeDetector_;
+  EatenList eatenDelegates_;
   engine::Ref<engine::AudioSource> audioSource_;
 };
 

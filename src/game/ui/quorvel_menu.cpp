@@ -7,7 +7,7 @@
 
 #include "engine/ui/ui_system.h"
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 #include "game/ui/force_plot.h"
 #include "game/ui/menu.h"
 

@@ -5,7 +5,9 @@
 #include "game/ui/device_indicator.h"
 #include "game/ui/force_plot.h"
 #include "game/ui/game_over_panel.h"
+#include "game/ui/hand_notice.h"
 #include "game/ui/history_menu.h"
+#include "game/ui/input_kind.h"
 #include "game/ui/instructions_menu.h"
 #include "game/ui/life_sprite_controller.h"
 #include "game/ui/link_lost_message.h"
@@ -37,7 +39,10 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<TutorialGuide>("TutorialGuide");
   registry.Register<HistoryMenu>("HistoryMenu");
   registry.Register<LinkLostMessage>("LinkLostMessage");
+  registry.Register<InputKind>("InputKind");
+  registry.Register<InputWording>("InputWording");
   registry.Register<StageBanner>("StageBanner");
+  registry.Register<HandNotice>("HandNotice");
 
   registry.RegisterAction("Menu", "SwitchMenu", &Menu::SwitchMenu);
   registry.RegisterAction("Menu", "ShowMenu", &Menu::ShowMenu);
@@ -52,8 +57,12 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("MainMenu", "ChangeSoundVolume", &MainMenu::ChangeSoundVolume);
   registry.RegisterAction("MainMenu", "ChangeMusicVolume", &MainMenu::ChangeMusicVolume);
   registry.RegisterAction("InstructionsMenu", "GoBack", &InstructionsMenu::GoBack);
+  registry.RegisterAction("InstructionsMenu", "Play", &InstructionsMenu::Play);
   registry.RegisterAction("AudioController", "SetEnabled", &AudioController::SetEnabled);
   registry.RegisterAction("AudioController", "SetVolume", &AudioController::SetVolume);
+  registry.RegisterAction("HandNotice", "Accept", &HandNotice::Accept);
+  registry.RegisterAction("HandNotice", "Dismiss", &HandNotice::Dismiss);
+  registry.RegisterAction("HandNotice", "SetNoticesEnabled", &HandNotice::SetNoticesEnabled);
   registry.RegisterAction("QuorvelMenu", "CalibrateRelaxed", &QuorvelMenu::CalibrateRelaxed);
   registry.RegisterAction("QuorvelMenu", "CalibrateClenched", &QuorvelMenu::CalibrateClenched);
   registry.RegisterAction("QuorvelMenu", "SetRelaxedValue", &QuorvelMenu::SetRelaxedValue);
@@ -64,6 +73,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("TutorialText", "StartFadeOut", &TutorialText::StartFadeOut);
   registry.RegisterAction("HistoryMenu", "Refresh", &HistoryMenu::Refresh);
   registry.RegisterAction("HistoryMenu", "GoBack", &HistoryMenu::GoBack);
+  registry.RegisterAction("TutorialGuide", "StartRun", &TutorialGuide::StartRun);
 }
 
 }  // namespace game

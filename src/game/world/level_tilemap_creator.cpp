@@ -82,12 +82,22 @@ void LevelTilemapCreator::BuildLevel() {
   grid.ClearAllTiles();
   const engine::LevelGrid& level = *levelGrid;
   std::vector<const DoodadKey*> candidates;
+  // Characters without a key: one log line each after the build, at its first cell, with
+  // how many cells it took, in the order they were met (a map of them is no flood).
+  struct Missing {
+    std::string symbol;
+    std::size_t x, y, cells;
+  };
+  std::vector<Missing> missing;
+  std::map<std::string, std::size_t, std::less<>> missingIndex;
   for (std::size_t y = 0; y < level.RowCount(); ++y) {
     for (std::size_t x = 0; x < level.RowLength(y); ++x) {
       const std::string_view s = level.Cell(x, y);
       auto tile = tileOf.find(s);
       if (tile == tileOf.end()) {
-        engine::Log("Cannot find key: " + std::string(s) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        auto [at, first] = missingIndex.try_emplace(std::string(s), missing.size());
+        if (first) missing.push_back({std::string(s), x, y, 0});
+        ++missing[at->second].cells;
         continue;
       }
       if (tile->second == engine::TileGrid::kNoTile) continue;
@@ -118,6 +128,9 @@ void LevelTilemapCreator::BuildLevel() {
       copy.localScale = {sx, sy, copy.localScale.z};
     }
   }
+  for (const Missing& m : missing)
+    engine::Log("Cannot find key: " + m.symbol + " at (" + std::to_string(m.x) + ", " + std::to_string(m.y) + ")" +
+                (m.cells > 1 ? " and " + std::to_string(m.cells - 1) + " more cells" : std::string()));
 }
 
 }  // namespace game

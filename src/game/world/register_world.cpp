@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 #include "game/register_components.h"
+#include "game/world/ground_scroller.h"
 #include "game/world/level_doodad.h"
 #include "game/world/level_tilemap_creator.h"
 #include "game/world/prefab_spawner.h"
@@ -12,6 +13,7 @@ void RegisterWorldComponents(engine::Registry& registry) {
   registry.Register<LevelDoodad>("LevelDoodad");
   registry.Register<PrefabSpawner>("PrefabSpawner");
   registry.Register<TreeSpawner>("TreeSpawner");
+  registry.Register<GroundScroller>("GroundScroller");
 }
 
 }  // namespace game

@@ -4,21 +4,16 @@
 
 #include "engine/animation/skeleton_animation.h"
 #include "engine/engine.h"
-#include "engine/platform/null_platform.h"
+
+#include "support/bare_engine.h"
 
 namespace engine {
 namespace {
 
-EngineConfig FixedFrames(double length) {
-  EngineConfig config;
-  config.fixedFrameLength = length;
-  return config;
-}
-
-class SkeletonAnimationTest : public ::testing::Test {
+class SkeletonAnimationTest : public testing_support::BareEngineTest {
  protected:
   SkeletonAnimationTest()
-      : engine_(FixedFrames(0.1), std::make_unique<NullPlatform>(), std::make_shared<Registry>()),
+      : BareEngineTest(0.1),
         root_(engine_.scene().CreateObject("Creature")),
         leg_(engine_.scene().CreateObject("Leg", &engine_.scene().CreateObject("Body", &root_))),
         skeleton_(root_.AddComponent<SkeletonAnimation>()) {
@@ -30,7 +25,6 @@ class SkeletonAnimationTest : public ::testing::Test {
     skeleton_.animationName = "Walk";
   }
 
-  Engine engine_;
   GameObject& root_;
   GameObject& leg_;
   SkeletonAnimation& skeleton_;

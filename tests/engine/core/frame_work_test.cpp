@@ -30,9 +30,9 @@ struct FrameWork : ::testing::Test {
 };
 
 template <typename T>
-std::vector<std::string> Owners(const std::vector<T*>& list) {
+std::vector<std::string> Owners(const T& list) {
   std::vector<std::string> names;
-  for (const T* c : list) names.push_back(c->gameObject().name());
+  for (const auto* c : list) names.push_back(c->gameObject().name());
   return names;
 }
 

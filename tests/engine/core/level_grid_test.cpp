@@ -18,6 +18,16 @@ namespace {
 
 using nlohmann::json;
 
+TEST(LevelGridTest, TheLargestMapIsOneScreenOfCellsWhateverTheirLength) {
+  // 16 rows of 64 characters, four bytes each in UTF-8.
+  std::string row;
+  for (int i = 0; i < 64; ++i) row += "🌼";
+  const engine::LevelGrid level = engine::LevelGrid::FromRows(std::vector<std::string>(16, row));
+  EXPECT_EQ(level.RowCount(), engine::LevelGrid::kMaxRows);
+  EXPECT_EQ(level.RowLength(15), engine::LevelGrid::kMaxRowLength);
+  EXPECT_EQ(level.Cell(63, 15), "🌼");
+}
+
 TEST(LevelGridTest, EveryCharacterIsOneCellAndTheFirstRowIsTheLowest) {
   const engine::LevelGrid level = engine::LevelGrid::FromRows({"Gs", "", "a🌼é."});
   ASSERT_EQ(level.RowCount(), 3u);
@@ -42,10 +52,12 @@ TEST(LevelGridTest, WhatALevelFileCannotHoldIsNamedWithItsPath) {
       {json{{"floors", "GGG"}}, "levels/x.json: /floors: expected an array of strings"},
       {json{{"floors", {"GG", "ss", 7}}}, "levels/x.json: /floors/2: expected a string"},
       {json{{"floors", {"GG"}}, {"flors", 1}}, "levels/x.json: /flors: unknown field \"flors\""},
-      {json{{"floors", json(std::vector<std::string>(1025, "G"))}},
-       "levels/x.json: /floors: too many rows (1025, at most 1024)"},
-      {json{{"floors", {"G", std::string(4097, 's')}}},
-       "levels/x.json: /floors/1: row too long (4097 characters, at most 4096)"},
+      {json{{"floors", json(std::vector<std::string>(17, "G"))}},
+       "levels/x.json: /floors: too many rows (17, at most 16)"},
+      {json{{"floors", {"G", std::string(65, 's')}}},
+       "levels/x.json: /floors/1: row too long (65 characters, at most 64)"},
+      {json{{"floors", {"G", std::string(60, 's') + "🌼🌼🌼🌼🌼"}}},
+       "levels/x.json: /floors/1: row too long (65 characters, at most 64)"},
   };
   for (const Case& c : cases) {
     try {

@@ -5,9 +5,13 @@
 #include <fstream>
 
 #include "engine/engine.h"
+#include "engine/engine_components.h"
 #include "engine/platform/null_platform.h"
+#include "engine/scene/level_grid.h"
 #include "engine/scene/template.h"
+#include "engine/settings/json_file.h"
 #include "engine/settings/json_settings.h"
+#include "engine/ui/selectable.h"
 #include "support/portable.h"
 
 namespace {
@@ -42,6 +46,8 @@ struct Beast : engine::Component {
   engine::Ref<engine::GameObject> friendObject;
   engine::Ref<Beast> rival;
   engine::Asset<engine::Template> pup;
+  int roars = 0;
+  void Roar(int times) { roars += times; }
   void VisitSettings(engine::SettingsVisitor& v) override {
     v("speed", speed);
     v("lives", lives);
@@ -326,6 +332,27 @@ TEST_F(SceneFiles, AssetPathsStayInsideTheAssetsFolder) {
               "scenes/bad.json: /objects/0/components/0/pup: " + c.message);
     EXPECT_THROW(MakeEngine()->LoadScene(c.path), engine::InvalidOperationError);
   }
+
+  // A link inside the folder that leads out of it is refused, a file or a folder alike; one
+  // that leads to another place inside is followed.
+  std::error_code linkError;
+  fs::create_directories(dir / "sub");
+  fs::create_symlink(dir.parent_path() / ("outside-" + dir.filename().string() + ".json"), dir / "leak.json", linkError);
+  if (!linkError) fs::create_directory_symlink(dir.parent_path(), dir / "up", linkError);
+  if (!linkError) {
+    const std::string up = "up/outside-" + dir.filename().string() + ".json";
+    for (const std::string& path : {std::string("leak.json"), up}) {
+      EXPECT_EQ(LoadError(R"({"objects": [{"template": ")" + path + R"("}]})"),
+                "scenes/bad.json: /objects/0/template: " + path +
+                    ": the path lies outside the assets folder (through a link)");
+    }
+    Write("sub/real.json", R"({"name": "Real"})");
+    fs::create_symlink(dir / "sub" / "real.json", dir / "alias.json");
+    Write("scenes/linked.json", R"({"objects": [{"template": "alias.json"}]})");
+    auto linked = MakeEngine();
+    linked->LoadScene("scenes/linked.json");
+    EXPECT_EQ(linked->scene().objects().size(), 1u);
+  }
   fs::remove(dir.parent_path() / ("outside-" + dir.filename().string() + ".json"));
 
   // Inside the folder, any spelling of a path names the one asset.
@@ -356,6 +383,27 @@ TEST_F(SceneFiles, AssetPathsStayInsideTheAssetsFolder) {
       }
     }
     EXPECT_EQ(eng->assets().Load<engine::Template>((dir / "t.json").make_preferred().string()), t);
+  }
+}
+
+TEST_F(SceneFiles, JsonFilesBeyondTheOneSizeLimitAreRefusedBeforeTheyAreParsed) {
+  // Valid JSON padded with spaces to a size: at the limit it loads, one byte more it does not.
+  auto padded = [](std::string json, std::size_t size) { return json + std::string(size - json.size(), ' '); };
+  const std::size_t limit = engine::kMaxJsonFileBytes;
+  Write("t.json", padded(R"({"name": "Pup"})", limit));
+  Write("levels/l.json", padded(R"({"floors": ["GG"]})", limit + 1));
+  Write("big.json", padded(R"({"name": "Big"})", limit + 1));
+  EXPECT_EQ(LoadError(padded(R"({"objects": [{"template": "t.json"}]})", limit)), "(no error)");
+  EXPECT_EQ(LoadError(padded(R"({"objects": []})", limit + 1)),
+            "scenes/bad.json: larger than 4194304 bytes, the most a JSON file may hold");
+  EXPECT_EQ(LoadError(R"({"objects": [{"template": "big.json"}]})"),
+            "scenes/bad.json: /objects/0/template: big.json: larger than 4194304 bytes, the most a JSON file may hold");
+  auto eng = MakeEngine();
+  try {
+    eng->assets().Load<engine::LevelGrid>("levels/l.json");
+    ADD_FAILURE() << "an oversized level loaded";
+  } catch (const engine::InvalidOperationError& e) {
+    EXPECT_STREQ(e.what(), "levels/l.json: larger than 4194304 bytes, the most a JSON file may hold");
   }
 }
 
@@ -436,6 +484,39 @@ TEST_F(SceneFiles, AReloadBuildsFromWhatWasParsedAtStartAndAFailedLoadKeepsTheGa
                     "the current scene starts over");
   EXPECT_EQ(eng->ErrorCount(), 3);
   engine::SetLogSink({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneFiles, CallsWrittenInControlsAreCheckedWhenTheSceneLoads) {
+  engine::RegisterEngineComponents(*registry);
+  registry->RegisterAction("Beast", "Roar", &Beast::Roar);
+  // A hidden page's button is checked too: its first click may come long after the load.
+  const auto scene = [](const std::string& control) {
+    return R"j({"objects": [{"name": "Lion", "components": [{"type": "Beast"}]},
+                           {"name": "Page", "active": false, "children": [
+                             {"name": "Go", "components": [)j" + control + "]}]}]}";
+  };
+  struct Case {
+    std::string control;
+    std::string message;  // empty: loads
+  };
+  const std::string where = "scenes/bad.json: /objects/1/children/0/components/0: ";
+  const std::vector<Case> cases = {
+      {R"j({"type": "Button", "onClick": ["Lion/Beast.Roar(2)"]})j", ""},
+      {R"j({"type": "Button", "onClick": ["Lion/Beast.Roar(2)", "Zoo/Beast.Roar(1)"]})j",
+       where + "call \"Zoo/Beast.Roar(1)\": no scene object \"Zoo\""},
+      {R"j({"type": "Button", "onClick": ["Lion/Beast.Purr"]})j", where + "call \"Lion/Beast.Purr\": Beast has no operation Purr"},
+      {R"j({"type": "Slider", "onValueChanged": ["Lion/Beast.Roar(loud)"]})j",
+       where + "call \"Lion/Beast.Roar(loud)\": argument 1 (loud) must be a whole number"},
+      {R"j({"type": "Button", "onClick": ["Page/Beast.Roar(1)"]})j", where + "call \"Page/Beast.Roar(1)\": \"Page\" has no Beast"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = LoadError(scene(c.control));
+    EXPECT_EQ(error, c.message.empty() ? "(no error)" : c.message) << c.control;
+  }
 }
 
 }  // namespace

@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/physics/trigger_area.h"
-#include "engine/platform/null_platform.h"
+
+#include "support/bare_engine.h"
 
 namespace engine {
 namespace {
-
-EngineConfig FixedFrames(double length) {
-  EngineConfig config;
-  config.fixedFrameLength = length;
-  return config;
-}
 
 struct Listener : Component {
   std::vector<std::string>* heard = nullptr;
@@ -26,10 +23,9 @@ struct Listener : Component {
   }
 };
 
-class ContactsTest : public ::testing::Test {
+class ContactsTest : public testing_support::BareEngineTest {
  protected:
-  ContactsTest()
-      : engine_(FixedFrames(1.0 / 60), std::make_unique<NullPlatform>(), std::make_shared<Registry>()) {}
+  ContactsTest() : BareEngineTest(1.0 / 60) {}
 
   GameObject& Body(const std::string& name, Vec2 at, TriggerShape shape = TriggerShape::Box) {
     GameObject& o = engine_.scene().CreateObject(name);
@@ -40,7 +36,6 @@ class ContactsTest : public ::testing::Test {
     return o;
   }
 
-  Engine engine_;
   std::vector<std::string> heard_;
 };
 
@@ -63,6 +58,30 @@ TEST_F(ContactsTest, BothObjectsHearOncePerBeginningInSceneOrder) {
   EXPECT_EQ(a.GetComponent<TriggerArea>()->touching().size(), 1u);
 }
 
+TEST_F(ContactsTest, ACrowdBeginsEveryOverlappingPairInSceneOrder) {
+  // Boxes edge to edge (they touch exactly), far-off positions, circles and boxes mixed at
+  // random: the beginnings are exactly the overlapping pairs, earlier object first.
+  std::vector<GameObject*> bodies;
+  for (int i = 0; i < 6; ++i) bodies.push_back(&Body("Row" + std::to_string(i), {1000.5f + i, 7}));
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> at(-6, 6);
+  for (int i = 0; i < 60; ++i)
+    bodies.push_back(&Body("R" + std::to_string(i), {at(random), at(random) / 4},
+                           i % 3 ? TriggerShape::Box : TriggerShape::Circle));
+  bodies.push_back(&Body("Far", {-1e6f, 0}));
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < bodies.size(); ++i)
+    for (std::size_t j = i + 1; j < bodies.size(); ++j)
+      if (bodies[i]->GetComponent<TriggerArea>()->Overlaps(*bodies[j]->GetComponent<TriggerArea>())) {
+        expected.push_back(bodies[i]->name() + "<-" + bodies[j]->name());
+        expected.push_back(bodies[j]->name() + "<-" + bodies[i]->name());
+      }
+  ASSERT_GT(expected.size(), 40u);
+  EXPECT_NE(std::find(expected.begin(), expected.end(), "Row0<-Row1"), expected.end()) << "edges touch";
+  engine_.Frame(0);
+  EXPECT_EQ(heard_, expected);
+}
+
 TEST_F(ContactsTest, ShapesOverlapByTheirWorldSize) {
   struct Case {
     TriggerShape first, second;
@@ -79,7 +98,8 @@ TEST_F(ContactsTest, ShapesOverlapByTheirWorldSize) {
       {TriggerShape::Box, TriggerShape::Box, {1.5f, 0}, 2.5f, true},  // the first one scaled up
   };
   for (const Case& c : cases) {
-    Engine engine(FixedFrames(1.0 / 60), std::make_unique<NullPlatform>(), std::make_shared<Registry>());
+    const auto owned = testing_support::BareEngine(1.0 / 60);
+    Engine& engine = *owned;
     GameObject& a = engine.scene().CreateObject("A");
     a.localScale = {c.scale, c.scale, 1};
     a.AddComponent<TriggerArea>().shape = c.first;

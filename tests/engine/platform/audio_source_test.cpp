@@ -18,7 +18,7 @@
 #include "engine/engine.h"
 #include "engine/platform/null_platform.h"
 #include "engine/platform/sdl_platform.h"
-#include "engine/render/register_render.h"
+#include "engine/engine_components.h"
 #include "engine/settings/json_settings.h"
 #include "support/portable.h"
 

@@ -3,22 +3,16 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "engine/platform/null_platform.h"
 #include "engine/render/particle_effect.h"
+
+#include "support/bare_engine.h"
 
 namespace engine {
 namespace {
 
-EngineConfig FixedFrames(double length) {
-  EngineConfig config;
-  config.fixedFrameLength = length;
-  return config;
-}
-
-class ParticleEffectTest : public ::testing::Test {
+class ParticleEffectTest : public testing_support::BareEngineTest {
  protected:
-  ParticleEffectTest()
-      : engine_(FixedFrames(0.1), std::make_unique<NullPlatform>(), std::make_shared<Registry>()) {}
+  ParticleEffectTest() : BareEngineTest(0.1) {}
 
   ParticleEffect& Effect() {
     GameObject& o = engine_.scene().CreateObject("Poof");
@@ -28,8 +22,6 @@ class ParticleEffectTest : public ::testing::Test {
     fx.lifetime = {0.5f, 0.5f};
     return fx;
   }
-
-  Engine engine_;
 };
 
 TEST_F(ParticleEffectTest, AOneShotEffectFinishesThenStaysAliveUntilItsParticlesAreGone) {
@@ -67,7 +59,8 @@ TEST_F(ParticleEffectTest, LoopingEmitsUntilStoppedAndClearEmptiesAtOnce) {
 
 TEST_F(ParticleEffectTest, SameSeedDrawsTheSameParticles) {
   auto quads = [&](int seed) {
-    Engine engine(FixedFrames(0.1), std::make_unique<NullPlatform>(), std::make_shared<Registry>());
+    const auto owned = testing_support::BareEngine(0.1);
+    Engine& engine = *owned;
     auto& fx = engine.scene().CreateObject("Poof").AddComponent<ParticleEffect>();
     fx.seed = seed;
     fx.Wake();

@@ -14,7 +14,7 @@
 #include "engine/engine.h"
 #include "engine/platform/sdl_platform.h"
 #include "engine/render/camera.h"
-#include "engine/render/register_render.h"
+#include "engine/engine_components.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 

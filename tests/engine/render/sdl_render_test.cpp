@@ -15,7 +15,7 @@
 #include "engine/platform/sdl_platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_effect.h"
-#include "engine/render/register_render.h"
+#include "engine/engine_components.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"

@@ -14,7 +14,7 @@
 #include "engine/platform/null_platform.h"
 #include "engine/platform/sdl_platform.h"
 #include "engine/render/camera.h"
-#include "engine/render/register_render.h"
+#include "engine/engine_components.h"
 #include "engine/render/sprite.h"
 #include "engine/render/tile_grid.h"
 

@@ -41,6 +41,33 @@ std::string Unprivileged(const fs::path& folder, const std::function<std::string
   return result;
 }
 
+// Two copies that stay up, each saving its own key again and again: after every save the
+// file holds that copy's last value, and at the end both keys are there.
+TEST_F(SettingsStoreTest, TwoRunningCopiesKeepEachOthersKeys) {
+  constexpr int kSaves = 150;
+  auto run = [&](const char* key) {
+    SettingsStore store(path_);
+    int lost = 0;
+    for (int i = 1; i <= kSaves; ++i) {
+      store.SetInt(key, i);
+      if (!store.Save() || SettingsStore(path_).GetInt(key) != i) ++lost;
+    }
+    return lost;
+  };
+  const pid_t child = fork();
+  if (child == 0) _exit(std::min(run("second"), 100));
+  const int lostHere = run("first");
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(lostHere, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "saves of the other copy that the file lost";
+  const SettingsStore after(path_);
+  EXPECT_EQ(after.GetInt("first"), kSaves);
+  EXPECT_EQ(after.GetInt("second"), kSaves);
+  EXPECT_FALSE(Logged("damaged"));
+}
+
 TEST_F(SettingsStoreTest, TwoRunningCopiesLoseNoSave) {
   // Each copy starts up (loading) and saves again and again, as "play again" does.
   auto run = [&](const char* key) {
@@ -61,7 +88,7 @@ TEST_F(SettingsStoreTest, TwoRunningCopiesLoseNoSave) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed in the other copy";
   EXPECT_FALSE(Logged("damaged"));
-  EXPECT_EQ(Entries(), std::vector<std::string>{"settings.json"});
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"settings.json", "settings.json.lock"}));
 }
 
 

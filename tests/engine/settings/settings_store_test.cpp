@@ -70,13 +70,21 @@ TEST_F(SettingsStoreTest, SavingTheValuesTheFileHoldsWritesNothing) {
   EXPECT_NE(stamp(), before);
   EXPECT_EQ(SettingsStore(path_).GetFloat("soundVolume"), 0.25f);
 
-  // Someone else wrote the file: the store's values go back in.
+  // Someone else wrote the file later: a save with nothing changed here keeps what they wrote,
+  // and one that changed another key keeps it too.
   std::ofstream(path_) << "{\"soundVolume\": 0.9}\n";
   ASSERT_TRUE(store.Save());
-  EXPECT_EQ(SettingsStore(path_).GetFloat("soundVolume"), 0.25f);
+  EXPECT_EQ(SettingsStore(path_).GetFloat("soundVolume"), 0.9f);
+  store.SetInt("launched", 1);
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(SettingsStore(path_).GetFloat("soundVolume"), 0.9f);
+  EXPECT_EQ(store.GetFloat("soundVolume"), 0.9f) << "a save shows this copy what the others saved";
   fs::remove(path_);
   ASSERT_TRUE(store.Save());
-  EXPECT_EQ(SettingsStore(path_).GetFloat("soundVolume"), 0.25f);
+  EXPECT_FALSE(fs::exists(path_)) << "nothing changed since the file went";
+  store.SetFloat("musicVolume", 0.5f);
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(ReadFile(path_), "{\n  \"musicVolume\": 0.5\n}\n");
   EXPECT_TRUE(log_.empty());
 }
 
@@ -111,7 +119,7 @@ TEST_F(SettingsStoreTest, FailedSaveIsReportedAndKeepsTheOldFile) {
   EXPECT_FALSE(blocked.Save());
   EXPECT_TRUE(Logged("could not replace"));
   EXPECT_TRUE(fs::exists(dir_ / "taken" / "inside"));
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"blocker", "taken"})) << "no temporary file is left";
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"blocker", "taken", "taken.lock"})) << "no temporary file is left";
 }
 
 TEST_F(SettingsStoreTest, DamagedFilesAreSetAsideAndTheGameStartsFromDefaults) {
@@ -167,6 +175,43 @@ TEST_F(SettingsStoreTest, ValuesOfOtherTypesAreSkippedAndTheRestKept) {
   EXPECT_TRUE(fs::exists(path_));
   EXPECT_TRUE(Logged("\"name\""));
   EXPECT_TRUE(Logged("\"huge\""));
+  // A save keeps them in the file: they may be another version's.
+  store.SetInt("launched", 2);
+  ASSERT_TRUE(store.Save());
+  EXPECT_NE(ReadFile(path_).find("\"name\": \"x\""), std::string::npos) << ReadFile(path_);
+  EXPECT_NE(ReadFile(path_).find("\"huge\": 99999999999"), std::string::npos) << ReadFile(path_);
+}
+
+// Two copies of the game on one file, each with its own changes.
+TEST_F(SettingsStoreTest, ASaveWritesOnlyTheKeysThisCopyChanged) {
+  {
+    SettingsStore first(path_);
+    first.SetFloat("soundVolume", 0.5f);
+    first.SetFloat("musicVolume", 0.5f);
+    ASSERT_TRUE(first.Save());
+  }
+  SettingsStore b(path_);  // started earlier, saves later
+  SettingsStore a(path_);
+  b.SetFloat("soundVolume", 0.5f);  // what its menu shows at start: no change
+  a.SetFloat("soundVolume", 0.9f);
+  a.DeleteKey("musicVolume");
+  ASSERT_TRUE(a.Save());
+  b.SetInt("launched", 1);
+  ASSERT_TRUE(b.Save());
+  SettingsStore after(path_);
+  EXPECT_EQ(after.GetFloat("soundVolume"), 0.9f);
+  EXPECT_FALSE(after.HasKey("musicVolume")) << "a deletion is a change too";
+  EXPECT_EQ(after.GetInt("launched"), 1);
+  EXPECT_EQ(b.GetFloat("soundVolume"), 0.9f);
+  // The last to save a key wins that key.
+  b.SetFloat("soundVolume", 0.2f);
+  ASSERT_TRUE(b.Save());
+  EXPECT_EQ(SettingsStore(path_).GetFloat("soundVolume"), 0.2f);
+  // DeleteAll clears the file, other copies' keys included.
+  a.DeleteAll();
+  ASSERT_TRUE(a.Save());
+  EXPECT_EQ(ReadFile(path_), "{}\n");
+  EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(SettingsStoreTest, InterruptedSaveLeavesThePreviousFile) {
@@ -212,7 +257,7 @@ TEST_F(SettingsStoreTest, ASaveReplacesTheFileItWroteBefore) {
     ASSERT_TRUE(store.Save());
   }
   EXPECT_EQ(SettingsStore(path_).GetInt("launched"), 3);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"settings.json"});
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"settings.json", "settings.json.lock"}));
   EXPECT_TRUE(log_.empty());
 }
 
@@ -279,7 +324,7 @@ TEST_F(SettingsStoreTest, AnOversizedFileIsSetAsideAndIgnoredKeysGetOneLine) {
     EXPECT_FALSE(store.HasKey("launched"));
     EXPECT_EQ(ReadFile(path_ + ".damaged"), big);
     ASSERT_EQ(log_.size(), 1u);
-    EXPECT_NE(log_[0].find("is damaged (larger than 65536 bytes)"), std::string::npos) << log_[0];
+    EXPECT_NE(log_[0].find("is damaged (larger than " + std::to_string(SettingsStore::kMaxFileSize) + " bytes)"), std::string::npos) << log_[0];
   }
 
   log_.clear();

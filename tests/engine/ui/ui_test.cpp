@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/platform/null_platform.h"
-#include "engine/render/register_render.h"
+#include "engine/engine_components.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -266,6 +268,42 @@ TEST(UiSlider, DragClickOnTheTrackKeysAndSettingFromCode) {
   EXPECT_NEAR(s.Value(), 6.5f, 0.01f);
 }
 
+TEST(UiSlider, ARangeAsWideAsAFloatDragsStepsAndDrawsWithoutOverflow) {
+  Ui ui;
+  auto& rt = ui.Element("Wide", {0, 0}, {420, 40});
+  auto& s = rt.gameObject().AddComponent<engine::Slider>();
+  s.minValue = -FLT_MAX;
+  s.maxValue = FLT_MAX;
+  ui.Step();
+  const engine::Vec2 start = s.PointOf(-FLT_MAX), end = s.PointOf(FLT_MAX);
+  EXPECT_NEAR(s.PointOf(0).x, (start.x + end.x) / 2, 0.01f) << "zero sits in the middle";
+  EXPECT_GT(s.PointOf(FLT_MAX / 2).x, s.PointOf(0).x);
+
+  // A drag from the middle towards the right end rises, all the way to it, and never flips.
+  ui.Mouse(s.PointOf(0), true);
+  ui.Step();
+  EXPECT_NEAR(s.Value() / FLT_MAX, 0, 0.01f);
+  for (float x : {0.75f, 0.99f, 1.0f, 1.5f}) {
+    const float px = start.x + (end.x - start.x) * x;
+    ui.eng->input().MouseMove(px / 1280, start.y / 720);
+    ui.Step();
+    EXPECT_NEAR(s.Value() / FLT_MAX, std::min(x, 1.0f) * 2 - 1, 0.01f) << "at " << x;
+    EXPECT_TRUE(std::isfinite(s.Value()));
+  }
+  ui.Mouse(end, false);
+  ui.Step();
+
+  // A key step is a twentieth of the range, also from the very end.
+  ui.Press(engine::Key::Left);
+  EXPECT_NEAR(s.Value() / FLT_MAX, 0.9f, 0.001f);
+  ui.Press(engine::Key::Right);
+  ui.Press(engine::Key::Right);
+  EXPECT_EQ(s.Value(), FLT_MAX);
+  s.SetValue(-FLT_MAX);
+  ui.Press(engine::Key::Right);
+  EXPECT_NEAR(s.Value() / FLT_MAX, -0.9f, 0.001f);
+}
+
 TEST(UiNavigation, ArrowsMoveTheSelectionEnterPressesEscapeCancels) {
   Ui ui;
   auto& top = ui.ButtonAt("Top", {0, 100}, {"Target/Recorder.Page(1)"});
@@ -283,6 +321,15 @@ TEST(UiNavigation, ArrowsMoveTheSelectionEnterPressesEscapeCancels) {
   ui.Press(engine::Key::Down);
   EXPECT_EQ(ui.eng->ui().selected(), &middle);
   EXPECT_EQ(middle.look(), engine::Selectable::Look::Selected);
+  // The selected control, and only it, is framed by its outline, just outside it.
+  std::vector<engine::DrawQuad> framed, plain;
+  middle.CollectQuads(framed);
+  top.CollectQuads(plain);
+  EXPECT_TRUE(plain.empty());
+  ASSERT_EQ(framed.size(), 4u);
+  const engine::UiRect r = middle.GetComponent<engine::RectTransform>()->PixelRect();
+  EXPECT_NEAR(framed[0].center.y - framed[0].size.y / 2, r.min.y + r.size.y, 0.01) << "above, not over it";
+  for (const engine::DrawQuad& q : framed) EXPECT_EQ(q.color, middle.looks.outline);
   ui.Press(engine::Key::Return);
   ui.Press(engine::Key::Escape);
   EXPECT_FALSE(ui.keys->Saw(engine::Key::Return)) << "the interface's keys";

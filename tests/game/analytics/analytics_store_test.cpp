@@ -6,45 +6,17 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "engine/core/log.h"
 #include "game/analytics/analytics_store.h"
+#include "analytics_store_fixture.h"
+#include "game/flow/game_state.h"
+#include "support/game_fixture.h"
 
 namespace {
-namespace fs = std::filesystem;
-using R = engine::AnalyticsResult;
-
-struct StoreTest : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("chomp-store-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::string path = (dir / "history" / "analytics.db").string();
-  std::int64_t now = 1767225600000;  // 2026-01-01T00:00:00Z
-  std::vector<std::string> lines;
-
-  void SetUp() override {
-    fs::remove_all(dir);
-    engine::SetLogToStderr(false);
-    engine::SetLogSink([this](std::string_view l) { lines.emplace_back(l); });
-  }
-  void TearDown() override {
-    engine::SetLogSink({});
-    engine::SetLogToStderr(true);
-    fs::remove_all(dir);
-  }
-  std::shared_ptr<game::AnalyticsStore> Open() {
-    std::string error;
-    auto store = game::AnalyticsStore::Open(path, error, [this] { return now; });
-    EXPECT_TRUE(store) << error;
-    return store;
-  }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-};
+using namespace store_test;
 
 TEST_F(StoreTest, EventsWaitInMemoryUntilTheFlushAndSurviveReopening) {
   {
@@ -79,6 +51,33 @@ TEST_F(StoreTest, EventsWaitInMemoryUntilTheFlushAndSurviveReopening) {
   sqlite3_close(db);
 }
 
+// Ends the run late in the frame, after the analytics reporter's own flush (as a contact does).
+struct LateGameOver : engine::Component {
+  game::GameState* state = nullptr;
+  bool armed = false;
+  void AfterUpdate() override {
+    if (armed) state->GameOver();
+    armed = false;
+  }
+};
+
+// A killed game keeps what the frames before the one it was in sent.
+TEST_F(StoreTest, WhatAFrameSentIsInTheStoreWhenTheFrameEnds) {
+  auto store = Open();
+  testing_support::GameFixture f;
+  engine::InstallAnalytics(*f.eng, store);
+  auto& late = f.player->AddComponent<LateGameOver>();
+  late.state = f.state;
+  f.Begin();
+  const long long before = store->CountEvents();
+  late.armed = true;
+  f.Step();
+  EXPECT_EQ(store->CountEvents(), before + 1) << "the game-over event of the frame that ended";
+  store->BeginSession(Session(0, "desk"));
+  f.Step();
+  EXPECT_EQ(store->RunsWaiting(), 0u);
+}
+
 TEST_F(StoreTest, AFailedWriteKeepsTheEventsForTheNextFlushAndIsLoggedOnce) {
   auto store = Open();
   engine::AnalyticsParameters p;
@@ -96,6 +95,133 @@ TEST_F(StoreTest, AFailedWriteKeepsTheEventsForTheNextFlushAndIsLoggedOnce) {
   EXPECT_EQ(store->CountEvents(), 3);
 }
 
+// Another program holds the database: runs and events wait in memory, no call waits for it,
+// and all of them are written once it frees.
+TEST_F(StoreTest, WhileAnotherProgramHoldsTheStoreRunsAndEventsWaitAndNothingIsLost) {
+  auto store = Open();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // A store opened meanwhile opens all the same.
+  std::string error;
+  auto second = game::AnalyticsStore::Open(path, error, [this] { return now; });
+  ASSERT_TRUE(second) << error;
+  engine::AnalyticsParameters p;
+  p.Set("TimesEaten", 1);
+  for (int run = 0; run < 149; ++run) {
+    const std::int64_t id = store->BeginSession(Session(0, "desk"));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(store->Flush(), R::StorageError);  // the frame goes on
+    store->SendCustomEvent("GameOver_desk", p);
+    now += 1000;
+    store->EndSession(id, Session(run, "desk"));
+    EXPECT_EQ(store->Flush(), R::StorageError);
+  }
+  EXPECT_EQ(store->Waits(), 0) << "a frame waited for the database";
+  EXPECT_EQ(store->RunsWaiting(), 149u);
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(store->Flush(), R::Ok);
+  EXPECT_EQ(store->RunsWaiting(), 0u);
+  EXPECT_EQ(store->CountEvents(), 149);
+  const game::HistoryExcerpt h = store->ReadRecent(1000);
+  EXPECT_EQ(h.finishedRuns, 149);
+  EXPECT_EQ(h.bestScore, 148);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](auto& l) { return l.find("is free again; wrote the 149 runs and 149 events") != std::string::npos; }),
+            1);
+
+  // A run begun before the database was held ends while it is.
+  const std::int64_t id = store->BeginSession(Session(0, "desk"));
+  ASSERT_EQ(store->Flush(), R::Ok);
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  store->EndSession(id, Session(500, "desk"));
+  EXPECT_EQ(store->Flush(), R::StorageError);
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(store->Flush(), R::Ok);
+  EXPECT_EQ(store->ReadRecent(1).runs.at(0).score, 500);
+}
+
+TEST_F(StoreTest, PastTheMostThatMayWaitRunsAreLostCountedAndSaid) {
+  auto store = Open();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::size_t most = game::AnalyticsStore::kMostRunsWaiting;
+  for (std::size_t i = 0; i < most + 3; ++i) EXPECT_EQ(store->BeginSession(Session(0, "desk")) > 0, i < most) << i;
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(store->Flush(), R::Ok);
+  EXPECT_EQ(store->ReadRecent(1).finishedRuns, 0);
+  int count = 0;
+  std::string error;
+  ASSERT_TRUE(store->ForEachSession([&](const game::SessionRecord&) { ++count; }, error)) << error;
+  EXPECT_EQ(count, static_cast<int>(most));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](auto& l) { return l.find("lost 3 runs and 0 events that came past the most") != std::string::npos; }),
+            1);
+}
+
+// A store of many runs with a few pages overwritten: every run and event on the sound pages
+// goes into the new store, and the log says how many were kept and lost.
+TEST_F(StoreTest, ADamagedStoreKeepsEveryRunAndEventThatCanStillBeRead) {
+  constexpr int kRuns = 3000, kEvents = 1000;
+  {
+    auto store = Open();
+    engine::AnalyticsParameters p;
+    p.Set("TimesEaten", 2);
+    for (int i = 0; i < kRuns; ++i) {
+      const std::int64_t id = store->BeginSession(Session(0, "desk"));
+      game::SessionRecord end = Session(i, "desk");
+      end.nearMisses = 4;
+      store->EndSession(id, end);
+      if (i < kEvents) store->SendCustomEvent("GameOver_desk", p);
+      ASSERT_EQ(store->Flush(), R::Ok);
+    }
+  }
+  ASSERT_FALSE(fs::exists(path + "-wal")) << "the last connection folds the journal in";
+  const std::uintmax_t size = fs::file_size(path);
+  {
+    // Three pages in the middle of the file.
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    const std::string junk(4096, '\xff');
+    for (std::uintmax_t page : {size / 4096 / 2, size / 4096 / 2 + 5, size / 4096 / 2 + 9}) {
+      f.seekp(static_cast<std::streamoff>(page * 4096));
+      f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+  }
+  lines.clear();
+  auto store = Open();
+  ASSERT_TRUE(store);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], ::testing::HasSubstr("moved it to " + path + ".damaged and starting a new one; kept what"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      lines[0], m,
+      std::regex(R"(read from it: (\d+) runs? and (\d+) events?; lost (\d+) runs? and (\d+) events?( and more that cannot be counted)?$)")))
+      << lines[0];
+  const long long kept = std::stoll(m[1]), keptEvents = std::stoll(m[2]), lost = std::stoll(m[3]),
+                  lostEvents = std::stoll(m[4]);
+  // Rows past the last sound page of a table cannot be counted; every other one is.
+  const bool uncounted = m[5].matched;
+  EXPECT_LE(kept + lost, kRuns);
+  EXPECT_LE(keptEvents + lostEvents, kEvents);
+  if (!uncounted) {
+    EXPECT_EQ(kept + lost, kRuns);
+    EXPECT_EQ(keptEvents + lostEvents, kEvents);
+  }
+  EXPECT_GT(lost + lostEvents, 0);
+  EXPECT_GT(kept, kRuns * 9 / 10);
+  EXPECT_GT(keptEvents, kEvents * 9 / 10);
+  EXPECT_EQ(store->ReadRecent(1).finishedRuns, kept);
+  EXPECT_EQ(store->CountEvents(), keptEvents);
+  EXPECT_EQ(store->ReadRecent(1).bestScore, kRuns - 1) << "runs keep their values and ids";
+  EXPECT_EQ(store->ReadRecent(1).runs.at(0).nearMisses, 4) << "the columns added later too";
+  EXPECT_TRUE(fs::exists(path + ".damaged"));
+}
+
 TEST_F(StoreTest, ADamagedDatabaseIsMovedAsideAndANewOneMade) {
   for (const char* content : {"this is not a database", ""}) {
     fs::remove_all(dir);
@@ -111,7 +237,8 @@ TEST_F(StoreTest, ADamagedDatabaseIsMovedAsideAndANewOneMade) {
       EXPECT_EQ(Read(path + ".damaged").substr(0, 22), "this is not a database");
       ASSERT_EQ(lines.size(), 1u);
       EXPECT_THAT(lines[0], ::testing::StartsWith("Analytics: " + path + " is damaged ("));
-      EXPECT_THAT(lines[0], ::testing::EndsWith("moved it to " + path + ".damaged and starting a new one"));
+      EXPECT_THAT(lines[0], ::testing::EndsWith("moved it to " + path +
+                                                ".damaged and starting a new one; no run or event could be read from it"));
     } else {
       EXPECT_TRUE(lines.empty()) << "an empty file is a new database";
     }
@@ -149,16 +276,6 @@ TEST_F(StoreTest, ANewerVersionsDatabaseIsLeftAloneAndAForeignOneMovedAside) {
       EXPECT_THAT(error, ::testing::HasSubstr("made by a newer version of the game"));
     }
   }
-}
-
-game::SessionRecord Session(int score, const std::string& tag) {
-  game::SessionRecord s;
-  s.buildTag = tag;
-  s.score = s.timesEaten = score;
-  s.timesJumped = 7;
-  s.stageReached = 2;
-  s.secondsPlayed = 61.25;
-  return s;
 }
 
 TEST_F(StoreTest, SessionsExportAsCsvWithQuotingAndEmptyCellsForWhatIsMissing) {
@@ -248,8 +365,62 @@ TEST_F(StoreTest, AnExportThatCannotBeWrittenFailsWithTheReasonAndLeavesTheOldFi
   const fs::path folder = dir / "a-folder.csv";
   fs::create_directories(folder);
   EXPECT_FALSE(game::ExportHistoryCsv(*store, folder.string(), error));
+  EXPECT_EQ(error, "cannot write " + folder.string() + ": Is a directory");
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_FALSE(fs::exists(folder.string() + ".tmp"));
+}
+
+TEST_F(StoreTest, AnExportNeverWritesOverTheStoreNorOverAFileThatIsNotItsCsv) {
+  auto store = Open();
+  const std::int64_t id = store->BeginSession(Session(0, "desk"));
+  store->EndSession(id, Session(9, "desk"));
+  std::string error;
+  for (const std::string& onto : {path, path + "-wal", path + "-journal"}) {
+    SCOPED_TRACE(onto);
+    EXPECT_FALSE(game::ExportHistoryCsv(*store, onto, error, nullptr, /*force=*/true));
+    EXPECT_THAT(error, ::testing::HasSubstr("it is the history's own database"));
+  }
+  EXPECT_FALSE(fs::exists(path + "-journal"));
+  store.reset();
+  store = Open();
+  EXPECT_EQ(store->ReadRecent(5).finishedRuns, 1) << "the history is still there";
+  EXPECT_TRUE(lines.empty());
+
+  const fs::path notes = dir / "notes.csv";
+  std::ofstream(notes, std::ios::binary) << "name,phone\r\nAda,123\r\n";
+  EXPECT_FALSE(game::ExportHistoryCsv(*store, notes.string(), error));
+  EXPECT_THAT(error, ::testing::HasSubstr("is not a history CSV of this game"));
+  EXPECT_EQ(Read(notes), "name,phone\r\nAda,123\r\n");
+  ASSERT_TRUE(game::ExportHistoryCsv(*store, notes.string(), error, nullptr, /*force=*/true)) << error;
+  EXPECT_THAT(Read(notes), ::testing::StartsWith("id,started,ended,build,"));
+  // Our own CSV, or an empty file, is written over without asking.
+  ASSERT_TRUE(game::ExportHistoryCsv(*store, notes.string(), error)) << error;
+  std::ofstream(dir / "empty.csv").close();
+  ASSERT_TRUE(game::ExportHistoryCsv(*store, (dir / "empty.csv").string(), error)) << error;
+}
+
+TEST_F(StoreTest, TextThatASpreadsheetWouldRunIsWrittenAsText) {
+  const struct {
+    const char* text;
+    const char* field;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"+1", "\"'+1\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tx", "\"'\tx\""},
+      {"desk-top=1", "desk-top=1"},
+      {"a,b", "\"a,b\""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(game::CsvText(c.text), c.field) << c.text;
+  auto store = Open();
+  const std::int64_t id = store->BeginSession(Session(0, "=1+1"));
+  store->EndSession(id, Session(-3, "=1+1"));
+  const std::string csv = (dir / "out.csv").string();
+  std::string error;
+  ASSERT_TRUE(game::ExportHistoryCsv(*store, csv, error)) << error;
+  EXPECT_THAT(Read(csv), ::testing::HasSubstr(",\"'=1+1\",-3,")) << "numbers stay numbers";
 }
 
 TEST_F(StoreTest, TheHistoryPageReadsTheLastFinishedRunsNewestFirstAndTheBestOfAll) {
@@ -278,6 +449,7 @@ TEST_F(StoreTest, ValuesBeyondRangeAreClampedAndATableGoneUnderTheStoreIsAnError
   auto store = Open();
   const std::int64_t id = store->BeginSession(Session(0, "desk"));
   store->EndSession(id, Session(5, "desk"));
+  ASSERT_EQ(store->Flush(), R::Ok);  // the end of the frame
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);

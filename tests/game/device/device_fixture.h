@@ -21,7 +21,7 @@
 #include "game/device/link/ble_backends.h"
 #include "game/device/virtual/virtual_device_control.h"
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 #include "game/device/quorvel/quorvel_ids.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/game_state.h"
@@ -29,18 +29,11 @@
 #include "game/register_components.h"
 #include "support/game_fixture.h"
 #include "support/portable.h"
+#include "support/trace_records.h"
 
 namespace device_testing {
 
-struct Record {
-  std::string type;
-  std::map<std::string, std::string> fields;  // every value as text
-  long frame = 0;
-  std::string Get(const std::string& name) const {
-    auto it = fields.find(name);
-    return it == fields.end() ? "" : it->second;
-  }
-};
+using Record = testing_support::Record;
 
 // The virtual device in its central form, or in its bridge form (the library loaded by path).
 inline std::string CentralBackend() { return "sim:noise=off"; }
@@ -60,18 +53,7 @@ class DeviceFixture {
     game::RegisterComponents(*registry);
     eng = std::make_unique<engine::Engine>(config, std::make_unique<engine::NullPlatform>(), registry);
     engine::SetLogToStderr(false);
-    eng->traceSink = [this, e = eng.get()](const char* type, std::span<const engine::TraceField> fields) {
-      Record r{type, {}, e->time().frameCount};  // `eng` reads empty while it is being reset
-      for (const engine::TraceField& f : fields) {
-        switch (f.kind) {
-          case engine::TraceField::Kind::Int: r.fields[f.name] = std::to_string(f.i); break;
-          case engine::TraceField::Kind::Bool: r.fields[f.name] = f.i ? "true" : "false"; break;
-          case engine::TraceField::Kind::Float: r.fields[f.name] = std::to_string(f.f); break;
-          case engine::TraceField::Kind::String: r.fields[f.name] = std::string(f.s); break;
-        }
-      }
-      records.push_back(std::move(r));
-    };
+    testing_support::RecordTrace(*eng, records);
     engine::SetLogSink([this](std::string_view line) { log.emplace_back(line); });
     slept = eng->sleptDelegates.Subscribe([this](double s) { sleeps.push_back(s); });
     app::InstallDeviceBackend(*eng, backend);

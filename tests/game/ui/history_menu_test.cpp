@@ -45,6 +45,13 @@ struct HistoryPage : ::testing::Test {
     s.stageReached = 2;
     s.secondsPlayed = 40;
     s.squeezes = squeezes;
+    if (squeezes) {  // a device run keeps its effort
+      s.nearMisses = 1;
+      s.medianPeakPercent = 80;
+      s.medianHoldSeconds = 0.5;
+      s.driftPercent = 2;
+      s.fatigueNotices = 0;
+    }
     store->EndSession(store->BeginSession(s), s);
   }
   std::string Text(const std::string& path) const { return f.Get<engine::Text>(kBox + path).text; }
@@ -67,10 +74,20 @@ TEST_F(HistoryPage, OpensFromTheMainPageWithTheRunsNewestFirstAndGoesBackOnEscap
   EXPECT_EQ(Text("Content/Squeezes"), "\xE2\x80\x93\n21\n57\n12");
   EXPECT_EQ(Text("Content/Stage"), "2\n2\n2\n2");
   EXPECT_EQ(Text("BestScore"), "Best score: 19 (4 runs)");
-  EXPECT_EQ(Text("Content/PlotTop"), "100");
+  EXPECT_EQ(Text("Content/Plot/PlotTop"), "100");
   const auto& lines = f.Get<engine::UiLines>(std::string(kBox) + "Content/Plot");
   EXPECT_EQ(lines.Points(0).size(), 4u);
   EXPECT_EQ(lines.Points(1).size(), 3u);
+  const char* dash = "\xE2\x80\x93";
+  EXPECT_EQ(Text("Content/NearMisses"), std::string(dash) + "\n1\n1\n1");
+  EXPECT_EQ(Text("Content/MedianPeak"), std::string(dash) + "\n80\n80\n80");
+  EXPECT_EQ(Text("Content/Hold"), std::string(dash) + "\n0.5\n0.5\n0.5");
+  EXPECT_EQ(Text("Content/Drift"), std::string(dash) + "\n+2\n+2\n+2");
+  EXPECT_EQ(Text("Content/Notices"), std::string(dash) + "\n0\n0\n0");
+  EXPECT_EQ(f.Get<engine::UiLines>(std::string(kBox) + "Content/PeakPlot").Points(0).size(), 3u);
+  EXPECT_EQ(Text("Content/PeakPlot/PeakTop"), "100 %");
+  for (const char* d : {"FirstDate", "MiddleDate", "LastDate"})
+    EXPECT_FALSE(Text(std::string("Content/PeakPlot/") + d).empty()) << d;
 
   // Read when the page opens, not every frame: a run kept meanwhile shows at the next opening.
   AddRun(50);

@@ -3,6 +3,7 @@
 // score, and the run's sounds follow the sound switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -63,9 +64,18 @@ TEST(HudScenario, HitsGreyTheIconsAnEatBringsTheNewLookAndGameOverKeepsTheBest) 
     EXPECT_EQ(row["lives"], h["numLives"]);
     EXPECT_EQ(row["popped"], 1);
     const auto icons = Split(row["icons"]);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(icons[i] == lost, i >= h["numLives"].get<int>()) << row.dump();
+    // With no life left, the first icon keeps the look: the last chance.
+    const int inLook = std::max(h["numLives"].get<int>(), 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(icons[i] == lost, i >= inLook) << row.dump();
+    EXPECT_EQ(row["lastChance"], h["numLives"] == 0) << row.dump();
   }
   EXPECT_EQ(Split(rowAt(hurt[1]["frame"])["icons"]), (std::vector<std::string>{green, green, green, lost, lost}));
+  // The hit with no life left ends the game, and with it the last chance: the whole row is grey.
+  ASSERT_EQ(hurt.back()["gameOver"], true);
+  const auto& last = rows.back();
+  EXPECT_GE(last["frame"].get<long>(), hurt.back()["frame"].get<long>());
+  EXPECT_EQ(last["lastChance"], false);
+  EXPECT_EQ(Split(last["icons"]), std::vector<std::string>(5, lost));
 
   // The first eat: the icons take the new look in the frame the player does, lost ones stay grey.
   long newLookAt = -1;

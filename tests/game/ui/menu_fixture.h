@@ -26,16 +26,13 @@
 #include "game/ui/menu.h"
 #include "game/ui/quorvel_menu.h"
 #include "support/portable.h"
+#include "support/trace_records.h"
 
 namespace ui_testing {
 
 inline std::string FreshSettingsPath() { return testing_support::FreshSettingsPath("chomp-ui-test"); }
 
-struct Record {
-  std::string type;
-  std::map<std::string, std::string> fields;
-  long frame = 0;
-};
+using Record = testing_support::Record;
 
 class MenuFixture {
  public:
@@ -51,19 +48,7 @@ class MenuFixture {
     game::RegisterComponents(*registry);
     eng = std::make_unique<engine::Engine>(config, std::make_unique<engine::NullPlatform>(), registry);
     engine::SetLogToStderr(false);
-    // Through the engine itself: its teardown still traces, after `eng` reads empty.
-    eng->traceSink = [this, e = eng.get()](const char* type, std::span<const engine::TraceField> fields) {
-      Record r{type, {}, e->time().frameCount};
-      for (const engine::TraceField& f : fields) {
-        switch (f.kind) {
-          case engine::TraceField::Kind::Int: r.fields[f.name] = std::to_string(f.i); break;
-          case engine::TraceField::Kind::Bool: r.fields[f.name] = f.i ? "true" : "false"; break;
-          case engine::TraceField::Kind::Float: r.fields[f.name] = std::to_string(f.f); break;
-          case engine::TraceField::Kind::String: r.fields[f.name] = std::string(f.s); break;
-        }
-      }
-      records.push_back(std::move(r));
-    };
+    testing_support::RecordTrace(*eng, records);
     for (const std::string& s : sets) eng->overrides.push_back(engine::SettingOverride::Parse(s));
     app::InstallDeviceBackend(*eng, device);
     eng->LoadScene("scenes/game.json");

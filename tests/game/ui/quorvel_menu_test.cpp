@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 #include "game/device/virtual/virtual_device_control.h"
 #include "game/ui/force_plot.h"
 #include "menu_fixture.h"
@@ -15,6 +15,8 @@ using ui_testing::MenuFixture;
 constexpr const char* kBox = "Menu/Calibration/Box/";
 
 std::string P(const char* name) { return std::string(kBox) + name; }
+
+game::QuorvelController& DetectorOf(MenuFixture& f) { return *f.eng->scene().FindObjectOfType<game::QuorvelController>(); }
 
 void WaitConnected(MenuFixture& f) {
   for (int i = 0; i < 600 && f.Get<engine::Text>("Menu/Main/Box/ConnectButton/Label").text != "Connected"; ++i)
@@ -34,7 +36,7 @@ TEST(QuorvelMenu, ShownNumbersRoundHalfToEvenAndStayWithinTheScale) {
   f.Get<engine::Slider>(P("RelaxedSlider")).SetValue(36.5f);
   EXPECT_EQ(f.Get<engine::Text>(P("RelaxedValue")).text, "36");
   // The detector takes the slider's own value, not the shown number.
-  EXPECT_FLOAT_EQ(game::QuorvelController::instance->GetThresholds().first, 36.5f);
+  EXPECT_FLOAT_EQ(DetectorOf(f).GetThresholds().first, 36.5f);
 }
 
 TEST(QuorvelMenu, LevelsRoundTripThroughRestartsAndVisitsOfThePage) {
@@ -75,8 +77,8 @@ TEST(QuorvelMenu, LevelsRoundTripThroughRestartsAndVisitsOfThePage) {
   {
     MenuFixture f(old, "none", {"Menu/Menu.showOnStart=false"});
     f.Step();
-    EXPECT_FLOAT_EQ(game::QuorvelController::instance->relaxedLevel(), 5000);
-    EXPECT_FLOAT_EQ(game::QuorvelController::instance->clenchedLevel(), 49000);
+    EXPECT_FLOAT_EQ(DetectorOf(f).relaxedLevel(), 5000);
+    EXPECT_FLOAT_EQ(DetectorOf(f).clenchedLevel(), 49000);
   }
   // Stored levels the wrong way round are not taken: the thresholds' levels are.
   {
@@ -87,7 +89,7 @@ TEST(QuorvelMenu, LevelsRoundTripThroughRestartsAndVisitsOfThePage) {
   }
   MenuFixture f(old, "none", {"Menu/Menu.showOnStart=false"});
   f.Step();
-  EXPECT_LT(game::QuorvelController::instance->relaxedLevel(), game::QuorvelController::instance->clenchedLevel());
+  EXPECT_LT(DetectorOf(f).relaxedLevel(), DetectorOf(f).clenchedLevel());
   std::remove(old.c_str());
 }
 
@@ -97,7 +99,7 @@ TEST(QuorvelMenu, LevelsTheWrongWayRoundAreNeitherAppliedNorStored) {
   auto& relaxed = f.Get<engine::Slider>(P("RelaxedSlider"));
   auto& clenched = f.Get<engine::Slider>(P("ClenchedSlider"));
   auto& message = f.Get<engine::Text>(P("LevelsMessage"));
-  auto& detector = *game::QuorvelController::instance;
+  auto& detector = DetectorOf(f);
   const float squeeze = detector.squeezeThreshold, release = detector.releaseThreshold;
   EXPECT_EQ(message.text, "");
 
@@ -133,7 +135,7 @@ TEST(QuorvelMenu, MeasuringTheClenchedLevelMovesOnlyItsSlider) {
   EXPECT_EQ(f.eng->ui().selected(), nullptr);
 }
 
-// Relaxed at 12000 for the relax phase, then three squeezes to 34000: the guided
+// Relaxed at 12000 for the relax phase, then three squeezes to 36000: the guided
 // calibration ends in the same hand-over as the sliders; the plot shows the samples and
 // marks each squeeze the detector took.
 TEST(QuorvelMenu, GuidedCalibrationMeasuresBothLevelsAndThePlotMarksTheSqueezes) {
@@ -151,15 +153,15 @@ TEST(QuorvelMenu, GuidedCalibrationMeasuresBothLevelsAndThePlotMarksTheSqueezes)
   f.Step(70);
   ASSERT_EQ(f.quorvelMenu().guided(), game::QuorvelMenu::Guided::Squeeze);
   for (int squeeze = 0; squeeze < 3; ++squeeze) {
-    device->SetForce(34000, 34000);
+    device->SetForce(36000, 36000);  // above the scene's squeeze threshold of 35000
     f.Step(20);
     device->SetForce(12000, 12000);
     f.Step(20);
   }
   EXPECT_EQ(f.quorvelMenu().guided(), game::QuorvelMenu::Guided::Idle);
-  EXPECT_EQ(f.Get<engine::Text>(P("GuidedText")).text, "Calibrated: relaxed 18 %, clenched 52 %");
+  EXPECT_EQ(f.Get<engine::Text>(P("GuidedText")).text, "Calibrated: relaxed 18 %, clenched 55 %");
   EXPECT_NEAR(f.store().GetFloat("relaxedLevel"), 12000, 1);
-  EXPECT_NEAR(f.store().GetFloat("clenchedLevel"), 34000, 1);
+  EXPECT_NEAR(f.store().GetFloat("clenchedLevel"), 36000, 1);
   auto& plot = f.Get<game::ForcePlot>(P("Plot"));
   EXPECT_GT(plot.SampleCount(), 100);
   EXPECT_EQ(plot.MarkCount(), 3) << "one mark per squeeze the detector took";

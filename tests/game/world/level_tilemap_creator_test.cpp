@@ -117,6 +117,19 @@ TEST_F(LevelTest, KeysAndCharactersAsTheMapWritesThem) {
   EXPECT_EQ(log, (std::vector<std::string>{"Cannot find key: ? at (5, 2)", "Cannot find key: 🌼 at (0, 3)"}));
 }
 
+TEST_F(LevelTest, EachUnknownCharacterOfAFullMapIsReportedOnceWithItsCountAndFirstCell) {
+  // The largest map there is, of characters no key knows (and one that is known).
+  std::vector<std::string> rows(engine::LevelGrid::kMaxRows, std::string(engine::LevelGrid::kMaxRowLength, '?'));
+  rows[3][7] = 'x';
+  rows[9] = std::string(engine::LevelGrid::kMaxRowLength, 'x');
+  rows[10][0] = 'G';
+  Map(rows);
+  game.Begin();
+  EXPECT_EQ(log, (std::vector<std::string>{"Cannot find key: ? at (0, 0) and 957 more cells",
+                                           "Cannot find key: x at (7, 3) and 64 more cells"}));
+  EXPECT_EQ(grid->TileCount(), 1);
+}
+
 TEST_F(LevelTest, AnEmptyMapLeavesTheGridClearedAndCreatesNothing) {
   grid->SetTile({4, 4}, 0);
   Map({});
@@ -127,7 +140,9 @@ TEST_F(LevelTest, AnEmptyMapLeavesTheGridClearedAndCreatesNothing) {
 }
 
 TEST_F(LevelTest, DecorationsGrowByWeightAtTheCellPlusTheirOffsets) {
-  Map({std::string(200, 'G'), std::string(200, 's')});
+  // Three rows of grass under three of soil: 192 cells of each.
+  const std::string grassRow(64, 'G'), soilRow(64, 's');
+  Map({grassRow, grassRow, grassRow, soilRow, soilRow, soilRow});
   DoodadKey always = Key("G", 1);
   always.xOffset = {0.25f, 0.25f};
   always.yOffset = {0.5f, 0.5f};
@@ -138,20 +153,20 @@ TEST_F(LevelTest, DecorationsGrowByWeightAtTheCellPlusTheirOffsets) {
   std::vector<Placed> placed = Decorations();
   int onGrass = 0, onSoil = 0;
   for (const Placed& p : placed) {
-    const bool grass = p.position.y < 1.25f;  // the grass row: centre 0.5, raised by 0.5
+    const bool grass = p.position.y < 3.25f;  // the grass rows: centres 0.5 to 2.5, raised by 0.5
     (grass ? onGrass : onSoil)++;
     EXPECT_GE(p.type, 0);
     EXPECT_LE(p.type, 2);
     if (grass) {
       // Cell centres lie at x + 0.5, y + 0.5.
       EXPECT_FLOAT_EQ(p.position.x - std::floor(p.position.x), 0.75f);
-      EXPECT_FLOAT_EQ(p.position.y, 1.0f);
+      EXPECT_FLOAT_EQ(p.position.y - std::floor(p.position.y), 0.0f);
       EXPECT_EQ(p.scale, (engine::Vec3{2, 3, 0.25f}));
     }
   }
-  EXPECT_EQ(onGrass, 200);
-  EXPECT_GT(onSoil, 70);
-  EXPECT_LT(onSoil, 130);
+  EXPECT_EQ(onGrass, 192);
+  EXPECT_GT(onSoil, 66);
+  EXPECT_LT(onSoil, 126);
 }
 
 TEST_F(LevelTest, OneSeedGivesOneLevelAndDecorationsCanBeSwitchedOff) {

@@ -8,7 +8,8 @@
 // `t` the seconds since the stream started:
 //   {"t":0.0166,"sample":"AA2EE02EE0..."}          the notified bytes, upper-case hex
 //   {"t":0.0166,"write":"01AAAABBCC10","service":"...","characteristic":"..."}
-// Times never go back. A file that breaks any of this is refused with its line number.
+// Times never go back; a line names each field once. A file that breaks any of this is
+// refused with its line number.
 #include <cstdint>
 #include <fstream>
 #include <istream>
@@ -33,10 +34,11 @@ struct DeviceRecording {
   static constexpr int kVersion = 1;
   // Bounds on what a recording may hold, so a damaged or hostile file is refused rather
   // than read into memory without end: the largest notification a link can hand over, the
-  // longest line and the number of events (about 14 hours at 120 samples a second).
+  // longest line and the number of events: an hour of play at 120 samples a second (432,000)
+  // and its commands, so the whole file is read and checked at start-up in well under a second.
   static constexpr std::size_t kMaxBytes = 512;
   static constexpr std::size_t kMaxLineLength = 4096;
-  static constexpr std::size_t kMaxEvents = 6'000'000;
+  static constexpr std::size_t kMaxEvents = 450'000;
 
   double streamStart = 0;
   std::vector<RecordedEvent> events;

@@ -49,7 +49,7 @@ TEST_F(ShippedScene, ConnectsAtStartAndAHeldKeySqueezesTheVirtualDevice) {
   auto* indicator = eng->scene().FindObjectOfType<game::DeviceIndicator>();
   ASSERT_NE(indicator, nullptr);
   const engine::Vec3 rest = indicator->gameObject().localPosition;
-  EXPECT_EQ(indicator->StatusText(), "Squeeze device: connected\nHold J to squeeze (virtual device)");
+  EXPECT_EQ(indicator->StatusText(), "Squeeze device connected\nHold J to squeeze");
 
   eng->input().PressKey(engine::Key::J);
   ASSERT_TRUE(StepUntil([&] { return state->timesJumped() == 1; }, 30));
@@ -66,7 +66,7 @@ TEST_F(ShippedScene, ConnectsAtStartAndAHeldKeySqueezesTheVirtualDevice) {
 
 TEST_F(ShippedScene, ARestartKeepsTheFirstDetectorAndItsConnection) {
   eng->Frame(0);
-  game::QuorvelController* detector = game::QuorvelController::instance.Get();
+  game::QuorvelController* detector = eng->scene().FindObjectOfType<game::QuorvelController>();
   ASSERT_NE(detector, nullptr);
   game::QuorvelAdapter* adapter = detector->connection();
   ASSERT_NE(adapter, nullptr);
@@ -82,10 +82,10 @@ TEST_F(ShippedScene, ARestartKeepsTheFirstDetectorAndItsConnection) {
   ASSERT_EQ(adapters.size(), 1u);
   EXPECT_EQ(detectors[0], detector);
   EXPECT_EQ(adapters[0], adapter);
-  EXPECT_EQ(game::QuorvelController::instance.Get(), detector);
+  EXPECT_EQ(eng->scene().FindObjectOfType<game::QuorvelController>(), detector);
   EXPECT_TRUE(adapter->IsQuorvelInitialized());
 
-  // The new scene's jump controller set the detector up: a squeeze jumps the new player.
+  // The new scene's copy handed the scene to the detector: a squeeze jumps the new player.
   auto* state = eng->scene().FindObjectOfType<game::GameState>();
   state->SetJumpEnabled(true);
   device().SetForce(42000, 42000);

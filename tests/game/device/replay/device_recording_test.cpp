@@ -39,6 +39,14 @@ TEST(DeviceRecording, ReadsTheHeaderSamplesAndWrites) {
   EXPECT_EQ(r.events[1].bytes, (std::vector<std::uint8_t>{0x01, 0xAA, 0xAA, 0xBB, 0xCC, 0x10}));
   EXPECT_EQ(r.events[1].characteristic, "chr");
   EXPECT_TRUE(r.events[2].bytes.empty()) << "an empty notification is what the game received";
+
+  // A line spelled otherwise than the recorder writes it (spaces, order, escapes) reads the same.
+  const game::DeviceRecording spelled =
+      Read(kHeader + "\n" + R"({ "sample" : "\u0041A2e" , "t" : 25e-2 })" + "\n" + R"({"t":0.5,"sample":"aa"})");
+  ASSERT_EQ(spelled.events.size(), 2u);
+  EXPECT_DOUBLE_EQ(spelled.events[0].t, 0.25);
+  EXPECT_EQ(spelled.events[0].bytes, (std::vector<std::uint8_t>{0xAA, 0x2E}));
+  EXPECT_EQ(spelled.events[1].bytes, (std::vector<std::uint8_t>{0xAA}));
 }
 
 TEST(DeviceRecording, ADamagedRecordingNamesItsLine) {
@@ -68,6 +76,14 @@ TEST(DeviceRecording, ADamagedRecordingNamesItsLine) {
       {kHeader + "\n" + R"({"t":0,"write":"AA","service":"s"})", "line 2: \"characteristic\" must be"},
       {kHeader + "\n" + R"({"t":0,"write":"","service":"s","characteristic":"c"})", "line 2: \"write\" holds no"},
       {kHeader + "\n" + std::string(5000, ' '), "line 2: longer than 4096 characters"},
+      // A field named twice would leave which value counts to the parser.
+      {kHeader + "\n" + R"({"t":0.25,"t":0.1,"sample":"AA"})", "line 2: the field \"t\" is given twice"},
+      {kHeader + "\n" + kSample + "\n" + R"({"t":0.3,"sample":"AA","sample":"AX"})",
+       "line 3: the field \"sample\" is given twice"},
+      {R"({"format":"chimera-chomp device recording","version":1,"version":2,"streamStart":0})",
+       "line 1: the field \"version\" is given twice"},
+      {kHeader + "\n" + R"({"t":1e400,"sample":"AA"})", "line 2: not valid JSON"},
+      {kHeader + "\n" + R"({"t":01,"sample":"AA"})", "line 2: not valid JSON"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 120));

@@ -1,4 +1,4 @@
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,6 @@
 #include "engine/engine.h"
 #include "engine/settings/settings_store.h"
 #include "game/device/quorvel/quorvel_adapter.h"
-#include "game/flow/game_state.h"
-#include "game/player/jump_controller.h"
 #include "game/world/game_util.h"
 
 namespace game {
@@ -35,8 +33,6 @@ void SampleWindows::SetLimit(int limit) {
 }
 
 // ---------------------------------------------------------------- QuorvelController
-
-engine::Ref<QuorvelController> QuorvelController::instance;
 
 QuorvelController::QuorvelController() = default;
 QuorvelController::~QuorvelController() = default;
@@ -66,16 +62,21 @@ void QuorvelController::VisitSettings(engine::SettingsVisitor& v) {
 
 void QuorvelController::Wake() {
   gameObject().persistent = true;
-  if (instance && instance.Get() != this && !instance->gameObject().IsDestroyed()) {
-    // A reloaded scene brought its own copy; the detector of the first scene lives on.
+  // Objects that survive a reload come first in the scene, so the first detector found is
+  // the one of the first scene.
+  QuorvelController* first = scene().FindObjectOfType<QuorvelController>(true);
+  if (first && first != this) {
+    // A reloaded scene brought its own copy: the detector of the first scene lives on and
+    // takes the new scene, whose objects all exist by now.
+    first->Initialize();
     scene().Destroy(gameObject());
     return;
   }
-  instance = engine::MakeRef(this);
   sceneThresholds_ = {releaseThreshold, squeezeThreshold};
 }
 
 void QuorvelController::Start() {
+  Initialize();
   // Once for the program: the detector's object outlives every reload, and it keeps the
   // connection it finds here.
   connection_ = Find<QuorvelAdapter>(Where::Scene);
@@ -91,26 +92,48 @@ void QuorvelController::ReleaseSqueeze() {
   if (!windowsReady_) return;
   squeezing_ = true;
   engine().Trace("squeezeReleased", {{"reason", "link lost"}});
+  EndSqueeze();
 }
 
 void QuorvelController::Destroyed() {
-  if (instance.Get() == this) instance.Reset();
   sampleSubscription_.Release();
   linkLostSubscription_.Release();
+  jumpedSubscription_.Release();
+  eatenSubscription_.Release();
+}
+
+ISqueezeInput::SqueezeStartedList::Subscription QuorvelController::SubscribeSqueezeStarted(
+    const engine::Component& owner, std::function<void()> handler) {
+  return squeezeStartedDelegates_.Subscribe(owner.life(), std::move(handler));
+}
+
+QuorvelController::SqueezeEndedList::Subscription QuorvelController::SubscribeSqueezeEnded(
+    const engine::Component& owner, std::function<void(float)> handler) {
+  return squeezeEndedDelegates_.Subscribe(owner.life(), std::move(handler));
 }
 
 QuorvelAdapter* QuorvelController::connection() const { return connection_.Get(); }
 
 void QuorvelController::Initialize() {
-  // The partners of this scene; the last scene's are gone.
-  gameState_ = Find<GameState>(Where::Scene);
-  jumpController_ = Find<JumpController>(Where::Scene);
+  // The vibration follows this scene's player; the last scene's is gone.
+  jumpedSubscription_.Release();
+  eatenSubscription_.Release();
+  if (auto jumper = Find<JumpController>(Where::Scene))
+    jumpedSubscription_ = jumper->SubscribeJumped(*this, [this](JumpMove move) {
+      switch (move) {
+        case JumpMove::Jump: StartJump(); break;
+        case JumpMove::DoubleJump: StartDoubleJump(); break;
+        case JumpMove::Hover: StartFly(); break;
+      }
+    });
+  if (auto player = Find<Player>(Where::Scene)) eatenSubscription_ = player->SubscribeEaten(*this, [this] { StartEat(); });
 
   // Sized here, once per scene, so that adding a sample never allocates.
   SizeWindows();
   ResetSamples();
   windowsReady_ = true;
   squeezing_ = false;
+  squeezeUnderWay_ = false;
 
   engine::SettingsStore& store = engine().settingsStore();
   bool storedThresholds = true;
@@ -165,17 +188,21 @@ float QuorvelController::CurrentLevel() {
 void QuorvelController::Release() {
   ResetSamples();
   squeezing_ = false;
+  EndSqueeze();
 }
 
-void QuorvelController::Squeeze() {
+void QuorvelController::Squeeze(float level) {
   ResetSamples();
   squeezing_ = true;
-  // A squeeze jumps in play and behind an open menu, but not while jumping is switched
-  // off in play, and never after game over. Between a scene reload and the new scene's
-  // Initialize the old partners are gone: the squeeze is taken without a jump.
-  GameState* state = gameState_.Get();
-  JumpController* jumper = jumpController_.Get();
-  if (state && jumper && (state->jumpEnabled || state->paused()) && !state->gameOver()) jumper->DoJump();
+  squeezeUnderWay_ = true;
+  peak_ = level;
+  if (!squeezeStartedDelegates_.Empty()) squeezeStartedDelegates_.Invoke();
+}
+
+void QuorvelController::EndSqueeze() {
+  if (!squeezeUnderWay_) return;
+  squeezeUnderWay_ = false;
+  if (!squeezeEndedDelegates_.Empty()) squeezeEndedDelegates_.Invoke(peak_);
 }
 
 float QuorvelController::LevelToPercent(float level) const {
@@ -223,6 +250,9 @@ void QuorvelController::UpdateThresholds() {
 
 void QuorvelController::Vibrate(float seconds, int speed) {
   vibrateTimeRemaining = seconds;
+  // Timed from now: a vibration started inside a frame (a sample's jump) has had none of
+  // that frame's time yet, one started between frames has had all of the last one's.
+  vibrateCountedTo_ = time().realTime;
   if (QuorvelAdapter* c = connection_.Get()) c->SetMotorSpeed(speed);
 }
 
@@ -235,9 +265,19 @@ void QuorvelController::Update() {
   QuorvelAdapter* c = connection_.Get();
   // The same test SetMotorSpeed makes: a motor started while the connection still waits
   // for its first sample must stop on time too.
+  const double now = time().realTime;
+  const double elapsed = now - vibrateCountedTo_;
+  vibrateCountedTo_ = now;
   if (!c || !c->IsInitialized() || vibrateTimeRemaining <= 0) return;
-  vibrateTimeRemaining -= time().unscaledDeltaTime;
-  if (vibrateTimeRemaining <= 0) c->SetMotorSpeed(vibrateSpeedOff);
+  // The off goes in the first frame by which the whole vibration time of real time has
+  // passed since the vibration started, whichever back end delivered the sample that
+  // started it (inside the frame's pump, or in the link's polling after the updates). A
+  // microsecond short counts as passed: frame lengths add up with rounding.
+  vibrateTimeRemaining -= static_cast<float>(elapsed);
+  if (vibrateTimeRemaining <= kVibrationSlack) {
+    vibrateTimeRemaining = 0;
+    c->SetMotorSpeed(vibrateSpeedOff);
+  }
 }
 
 }  // namespace game

@@ -1,4 +1,4 @@
-#include "engine/render/register_render.h"
+#include "engine/engine_components.h"
 
 #include "engine/animation/animator.h"
 #include "engine/animation/skeleton_animation.h"

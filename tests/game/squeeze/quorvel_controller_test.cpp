@@ -1,4 +1,4 @@
-#include "game/device/quorvel/quorvel_controller.h"
+#include "game/squeeze/quorvel_controller.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,6 +82,35 @@ TEST_F(Detector, AFallOnlyTo31000NeverReleasesSoTheSecondSqueezeIsNotSeen) {
   Feed(31000, 20);
   Feed(36000, 20);
   EXPECT_EQ(Jumps(), 1);
+}
+
+// What the history counts: one squeeze-started per squeeze, one squeeze-ended with the
+// highest level from its start to its release. A link lost while released starts none, and
+// the hold it leaves (a release must come first) is no squeeze either.
+TEST_F(Detector, EachSqueezeStartsAndEndsOnceWithItsPeak) {
+  int started = 0;
+  std::vector<float> peaks;
+  auto s = f.detector->SubscribeSqueezeStarted(*f.jump, [&] { ++started; });
+  auto e = f.detector->SubscribeSqueezeEnded(*f.jump, [&](float peak) { peaks.push_back(peak); });
+  Feed(36000, 5);
+  Feed(41000, 10);
+  Feed(38000, 10);
+  EXPECT_EQ(started, 1);
+  EXPECT_FLOAT_EQ(f.detector->squeezePeak(), 41000);
+  Feed(20000, 5);
+  EXPECT_THAT(peaks, ElementsAre(41000));
+  EXPECT_EQ(f.detector->squeezePeak(), 0);
+
+  f.detector->ReleaseSqueeze();  // released when the link goes
+  Feed(42000, 20);
+  EXPECT_EQ(started, 1) << "the returning samples must show a release first";
+  Feed(20000, 5);
+  EXPECT_THAT(peaks, ElementsAre(41000)) << "the hold after the loss was no squeeze";
+  Feed(36000, 5);
+  EXPECT_EQ(started, 2);
+  f.detector->ReleaseSqueeze();  // a squeeze under way ends with the link
+  EXPECT_THAT(peaks, ElementsAre(41000, 36000));
+  EXPECT_EQ(Jumps(), 2);
 }
 
 TEST(DetectorFlags, TheGameFlagsDecideWhetherASqueezeJumpsButTheDetectorMovesAnyway) {
@@ -398,5 +427,45 @@ TEST(DetectorPath, ASqueezeOfTheVirtualDeviceJumpsInsideTheCallThatDeliversTheSa
   EXPECT_EQ(f.Of("motor")[0].Get("speed"), "25");
   EXPECT_EQ(f.device().MotorSpeed(), 25);
 }
+
+}  // namespace
+
+namespace {
+
+// The off of a squeeze's jump vibration goes in the first frame by which the vibration time
+// of real time has passed since the jump: 8 frames of 1/30 s (0.267 s) or 15 of 1/60 s for
+// the jump's 0.25 s, on the central (samples in the frame's pump) and over the bridge
+// (samples in the link's polling after the updates) alike.
+class DetectorVibrationOff : public testing::TestWithParam<std::tuple<std::string, int>> {};
+
+TEST_P(DetectorVibrationOff, TheOffGoesInTheFirstFrameByWhichTheTimeHasPassedOnEveryBackEnd) {
+  const auto& [backend, framesPerSecond] = GetParam();
+  DeviceFixture f(backend, 1.0 / framesPerSecond);
+  f.Begin();
+  f.state->SetJumpEnabled(true);
+  ASSERT_NO_FATAL_FAILURE(f.Connect());
+  f.device().SetForce(12000, 12000);
+  f.Step(framesPerSecond / 2);
+  f.records.clear();
+  f.device().SetForce(42000, 42000);
+  ASSERT_TRUE(f.StepUntil([&] { return f.Of("motor").size() == 2; }, framesPerSecond * 2));
+  const auto motor = f.Of("motor");
+  EXPECT_EQ(motor[0].Get("speed"), "25");
+  EXPECT_EQ(motor[1].Get("speed"), "0");
+  const long frames = motor[1].frame - motor[0].frame;
+  EXPECT_EQ(frames, framesPerSecond == 30 ? 8 : 15);
+  EXPECT_GE(static_cast<double>(frames) / framesPerSecond, f.detector->vibrateTimeJump - 1e-6);
+  EXPECT_EQ(f.state->timesJumped(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEndsAndFrameLengths, DetectorVibrationOff,
+                         testing::Combine(testing::Values(device_testing::CentralBackend(),
+                                                          device_testing::BridgeBackend()),
+                                          testing::Values(30, 60)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == device_testing::CentralBackend() ? "Central"
+                                                                                                          : "Bridge") +
+                                  std::to_string(std::get<1>(info.param)) + "fps";
+                         });
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
-// The squeeze detector: smooths the device's two force readings, turns each squeeze into
-// one DoJump, keeps the calibrated thresholds, and drives the motor for feedback.
+// The squeeze detector: smooths the device's two force readings and raises squeeze-started
+// and squeeze-ended (with the squeeze's peak level); keeps the calibrated thresholds; and
+// drives the device's motor on the player's jumps and eats. It listens to the transport
+// below it (the device connection) and to the player's events; it calls nothing above it.
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -11,12 +13,12 @@
 #include "engine/core/object_life.h"
 #include "engine/scene/component.h"
 #include "game/device/quorvel/quorvel_data.h"
-#include "game/player/i_jump_feedback.h"
+#include "game/player/i_squeeze_input.h"
+#include "game/player/jump_controller.h"
+#include "game/player/player.h"
 
 namespace game {
 
-class GameState;
-class JumpController;
 class QuorvelAdapter;
 
 // The smoothing windows of the two force sensors: the last `limit` readings of each and
@@ -63,7 +65,7 @@ class SampleWindows {
   std::int64_t fsr2Sum_ = 0;
 };
 
-class QuorvelController : public engine::Component, public IJumpFeedback {
+class QuorvelController : public engine::Component, public ISqueezeInput {
  public:
   QuorvelController();
   ~QuorvelController() override;
@@ -95,23 +97,30 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   std::string relaxedLevelKey = "relaxedLevel";
   std::string clenchedLevelKey = "clenchedLevel";
 
-  // The one detector of the program; empty before the first wake.
-  static engine::Ref<QuorvelController> instance;
-
   void VisitSettings(engine::SettingsVisitor& v) override;
   void Wake() override;
   void Start() override;
   void Update() override;
   void Destroyed() override;
 
-  // Called by each scene's jump controller at its start.
-  void Initialize() override;
+  // Takes a scene: empty windows, the stored thresholds, and the vibration listening to this
+  // scene's player. Run by the detector itself at its start, and for each reloaded scene by
+  // that scene's own copy of the detector before it removes itself.
+  void Initialize();
+
+  using SqueezeEndedList = engine::CallbackList<float>;
+  [[nodiscard]] SqueezeStartedList::Subscription SubscribeSqueezeStarted(const engine::Component& owner,
+                                                                         std::function<void()> handler) override;
+  // Called once per squeeze when it ends (released, or its link lost), with the highest
+  // smoothed level from its start on, in raw sensor units. Tied to the owner's life.
+  [[nodiscard]] SqueezeEndedList::Subscription SubscribeSqueezeEnded(const engine::Component& owner,
+                                                                     std::function<void(float peak)> handler);
 
   // Vibration feedback; a new call replaces a running vibration.
-  void StartEat() override;
-  void StartJump() override;
-  void StartDoubleJump() override;
-  void StartFly() override;
+  void StartEat();
+  void StartJump();
+  void StartDoubleJump();
+  void StartFly();
 
   // Calibration, in percent between minimumThreshold (0) and maximumThreshold (100).
   float CalibrateReleaseThreshold();
@@ -120,18 +129,22 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   void SetThresholds(float relaxedPercent, float clenchedPercent);
   void UpdateThresholds();
 
-  // Every delivered sample goes through here; a squeeze jumps inside this call.
+  // Every delivered sample goes through here; squeeze-started and squeeze-ended are raised
+  // inside this call.
   void OnSensorSample(const QuorvelData& sample) {
-    // Until the first scene's jump controller has set the detector up there are no
-    // windows to add to; such a sample is dropped.
+    // Until the detector has taken its first scene there are no windows to add to; such a
+    // sample is dropped.
     if (!windowsReady_) return;
     if (timesToSum != windowsSizedFor_) SizeWindows();
     samples_.Add(sample.fsr1, sample.fsr2);
     const float level = Level();
     if (squeezing_) {
-      if (level > 0 && level < releaseThreshold) Release();
+      if (level > 0 && level < releaseThreshold)
+        Release();
+      else if (level > peak_)
+        peak_ = level;
     } else if (level >= squeezeThreshold) {
-      Squeeze();
+      Squeeze(level);
     }
   }
   // The device's link was lost: the squeeze under way ends with it, and the next squeeze
@@ -144,10 +157,12 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   float CurrentLevel();
 
   bool squeezing() const { return squeezing_; }
+  // The peak so far of the squeeze under way (one that started and has not ended); 0 without one.
+  float squeezePeak() const { return squeezeUnderWay_ ? peak_ : 0; }
   float clenchedLevel() const { return clenchedLevel_; }
   float relaxedLevel() const { return relaxedLevel_; }
   QuorvelAdapter* connection() const;
-  // True once Initialize has set up the windows.
+  // True once the detector has taken a scene and set up its windows.
   bool Initialized() const { return windowsReady_; }
 
   static constexpr float kTooFewSamples = std::numeric_limits<float>::lowest();
@@ -161,26 +176,38 @@ class QuorvelController : public engine::Component, public IJumpFeedback {
   }
   // Takes a changed timesToSum into the windows, keeping their newest values.
   void SizeWindows();
-  void Squeeze();
+  void Squeeze(float level);
   void Release();
+  // Raises squeeze-ended for a squeeze under way.
+  void EndSqueeze();
   void ResetSamples();
   float PercentToLevel(float percent) const;
   void Vibrate(float seconds, int speed);
   int WindowLimit() const { return timesToSum < 1 ? 1 : timesToSum; }
 
   engine::Ref<QuorvelAdapter> connection_;
-  engine::Ref<GameState> gameState_;
-  engine::Ref<JumpController> jumpController_;
+  // The real time up to which vibrateTimeRemaining has been counted down.
+  double vibrateCountedTo_ = 0;
+  static constexpr float kVibrationSlack = 1e-6f;
   SampleWindows samples_;  // fsr1Samples and fsr2Samples
   bool windowsReady_ = false;
   int windowsSizedFor_ = 0;  // the timesToSum the windows were sized for
+  // The detector's state: true from a squeeze until the release (also after a lost link,
+  // so that the returning samples must show a release first).
   bool squeezing_ = false;
+  // A squeeze started and has not ended yet; its highest level so far.
+  bool squeezeUnderWay_ = false;
+  float peak_ = 0;
   float clenchedLevel_ = 0;
   float relaxedLevel_ = 0;
   // The scene's (release, squeeze), which stored ones that cannot work give way to.
   std::pair<float, float> sceneThresholds_{releaseThreshold, squeezeThreshold};
+  SqueezeStartedList squeezeStartedDelegates_;
+  SqueezeEndedList squeezeEndedDelegates_;
   engine::CallbackList<const QuorvelData&>::Subscription sampleSubscription_;
   engine::CallbackList<>::Subscription linkLostSubscription_;
+  JumpController::JumpedList::Subscription jumpedSubscription_;
+  Player::EatenList::Subscription eatenSubscription_;
 };
 
 }  // namespace game
