@@ -117,6 +117,18 @@ class GameRun {
   engine::Engine* engine() { return engine_.get(); }
 
  private:
+  // The steps of Begin, in order; each gives an exit status when the run ends there.
+  // The command line, --help and --version, and the folders the run needs.
+  std::optional<int> ReadOptions(int argc, char** argv);
+  // The platform (window or headless) and the engine on it.
+  std::optional<int> MakeEngine();
+  // --trace: the file, and the engine's trace and log sent to it.
+  std::optional<int> OpenTrace();
+  // The seed, the script's actions, --set, the device, the analytics, the script and the scene.
+  std::optional<int> LoadGame();
+  // What each frame does besides the game: the script's hooks, drawing, the profile.
+  void PrepareFrames();
+
   Options opt_;
   // Declared before the engine: the engine's teardown still writes to it.
   TraceWriter trace_;
@@ -131,6 +143,18 @@ class GameRun {
 };
 
 std::optional<int> GameRun::Begin(int argc, char** argv) {
+  if (const std::optional<int> status = ReadOptions(argc, argv)) return status;
+  if (!opt_.exportHistory.empty())
+    return ExportHistory(AnalyticsStorePath(opt_.analytics, engine::SdlUserDataFolder()), opt_.exportHistory,
+                         opt_.force);
+  if (const std::optional<int> status = MakeEngine()) return status;
+  if (const std::optional<int> status = OpenTrace()) return status;
+  if (const std::optional<int> status = LoadGame()) return status;
+  PrepareFrames();
+  return std::nullopt;
+}
+
+std::optional<int> GameRun::ReadOptions(int argc, char** argv) {
   try {
     opt_ = ParseCommandLine(argc, argv);
   } catch (const UsageError& e) {
@@ -154,11 +178,10 @@ std::optional<int> GameRun::Begin(int argc, char** argv) {
     std::cerr << "chimera-chomp: " << error << "\n";
     return 1;
   }
+  return std::nullopt;
+}
 
-  if (!opt_.exportHistory.empty())
-    return ExportHistory(AnalyticsStorePath(opt_.analytics, engine::SdlUserDataFolder()), opt_.exportHistory,
-                         opt_.force);
-
+std::optional<int> GameRun::MakeEngine() {
   engine::SdlPlatformOptions popt;
   popt.headless = opt_.headless;
   popt.fixedFrameLength = opt_.dt;
@@ -182,21 +205,26 @@ std::optional<int> GameRun::Begin(int argc, char** argv) {
   config.fixedFrameLength = opt_.dt;
   config.settingsPath = opt_.settings;
   engine_ = std::make_unique<engine::Engine>(config, std::move(platform), registry);
-  engine::Engine& engine = *engine_;
+  return std::nullopt;
+}
 
-  if (!opt_.trace.empty()) {
-    if (!trace_.Open(opt_.trace)) {
-      std::cerr << "chimera-chomp: cannot write the trace file " << opt_.trace << "\n";
-      return 1;
-    }
-    // The engine itself, not engine_: the sinks still run while engine_ is being reset.
-    engine::Engine* e = &engine;
-    engine.traceSink = [this, e](const char* type, std::span<const engine::TraceField> fields) {
-      trace_.Write(e->time().frameCount, type, fields);
-    };
-    engine::SetLogSink([e](std::string_view line) { e->Trace("log", {{"line", std::string(line)}}); });
+std::optional<int> GameRun::OpenTrace() {
+  if (opt_.trace.empty()) return std::nullopt;
+  if (!trace_.Open(opt_.trace)) {
+    std::cerr << "chimera-chomp: cannot write the trace file " << opt_.trace << "\n";
+    return 1;
   }
+  // The engine itself, not engine_: the sinks still run while engine_ is being reset.
+  engine::Engine* e = engine_.get();
+  e->traceSink = [this, e](const char* type, std::span<const engine::TraceField> fields) {
+    trace_.Write(e->time().frameCount, type, fields);
+  };
+  engine::SetLogSink([e](std::string_view line) { e->Trace("log", {{"line", std::string(line)}}); });
+  return std::nullopt;
+}
 
+std::optional<int> GameRun::LoadGame() {
+  engine::Engine& engine = *engine_;
   if (opt_.seeded) game::SeededRandom::shared().Reseed(opt_.seed);
 
   AddDeviceScriptActions(actions_);
@@ -214,7 +242,11 @@ std::optional<int> GameRun::Begin(int argc, char** argv) {
     std::cerr << "chimera-chomp: " << e.what() << "\n";
     return 1;
   }
+  return std::nullopt;
+}
 
+void GameRun::PrepareFrames() {
+  engine::Engine& engine = *engine_;
   engine.beforeUpdateHook = [this](long frame) { script_->BeforeUpdate(*engine_, frame); };
   engine.afterRenderHook = [this](long) { script_->AfterRender(*engine_); };
 
@@ -229,7 +261,6 @@ std::optional<int> GameRun::Begin(int argc, char** argv) {
     engine.platform().RecordFrames(&recorded_);
   }
   last_ = engine.platform().Now();
-  return std::nullopt;
 }
 
 bool GameRun::Frame() {

@@ -320,6 +320,11 @@ bool AnalyticsStore::Salvage(const std::string& fresh, std::string& said) {
          sqlite3_exec(to, version.c_str(), nullptr, nullptr, &message) == SQLITE_OK &&
          sqlite3_exec(to, "BEGIN", nullptr, nullptr, &message) == SQLITE_OK;
   sqlite3_free(message);
+  // The whole of today's table, so the later columns' values are kept too.
+  for (const auto& [name, type] : kAddedSessionColumns) {
+    const std::string add = "ALTER TABLE sessions ADD COLUMN " + std::string(name) + " " + type;
+    made = made && sqlite3_exec(to, add.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
   Salvaged runs, events;
   if (made && sqlite3_open_v2(path_.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     runs = CopyReadable(from, to, "sessions");

@@ -196,13 +196,13 @@ void QuorvelController::Squeeze(float level) {
   squeezing_ = true;
   squeezeUnderWay_ = true;
   peak_ = level;
-  squeezeStartedDelegates_.Invoke();
+  if (!squeezeStartedDelegates_.Empty()) squeezeStartedDelegates_.Invoke();
 }
 
 void QuorvelController::EndSqueeze() {
   if (!squeezeUnderWay_) return;
   squeezeUnderWay_ = false;
-  squeezeEndedDelegates_.Invoke(peak_);
+  if (!squeezeEndedDelegates_.Empty()) squeezeEndedDelegates_.Invoke(peak_);
 }
 
 float QuorvelController::LevelToPercent(float level) const {
@@ -250,6 +250,9 @@ void QuorvelController::UpdateThresholds() {
 
 void QuorvelController::Vibrate(float seconds, int speed) {
   vibrateTimeRemaining = seconds;
+  // Timed from now: a vibration started inside a frame (a sample's jump) has had none of
+  // that frame's time yet, one started between frames has had all of the last one's.
+  vibrateCountedTo_ = time().realTime;
   if (QuorvelAdapter* c = connection_.Get()) c->SetMotorSpeed(speed);
 }
 
@@ -262,9 +265,19 @@ void QuorvelController::Update() {
   QuorvelAdapter* c = connection_.Get();
   // The same test SetMotorSpeed makes: a motor started while the connection still waits
   // for its first sample must stop on time too.
+  const double now = time().realTime;
+  const double elapsed = now - vibrateCountedTo_;
+  vibrateCountedTo_ = now;
   if (!c || !c->IsInitialized() || vibrateTimeRemaining <= 0) return;
-  vibrateTimeRemaining -= time().unscaledDeltaTime;
-  if (vibrateTimeRemaining <= 0) c->SetMotorSpeed(vibrateSpeedOff);
+  // The off goes in the first frame by which the whole vibration time of real time has
+  // passed since the vibration started, whichever back end delivered the sample that
+  // started it (inside the frame's pump, or in the link's polling after the updates). A
+  // microsecond short counts as passed: frame lengths add up with rounding.
+  vibrateTimeRemaining -= static_cast<float>(elapsed);
+  if (vibrateTimeRemaining <= kVibrationSlack) {
+    vibrateTimeRemaining = 0;
+    c->SetMotorSpeed(vibrateSpeedOff);
+  }
 }
 
 }  // namespace game

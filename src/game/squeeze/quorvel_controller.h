@@ -186,6 +186,9 @@ class QuorvelController : public engine::Component, public ISqueezeInput {
   int WindowLimit() const { return timesToSum < 1 ? 1 : timesToSum; }
 
   engine::Ref<QuorvelAdapter> connection_;
+  // The real time up to which vibrateTimeRemaining has been counted down.
+  double vibrateCountedTo_ = 0;
+  static constexpr float kVibrationSlack = 1e-6f;
   SampleWindows samples_;  // fsr1Samples and fsr2Samples
   bool windowsReady_ = false;
   int windowsSizedFor_ = 0;  // the timesToSum the windows were sized for

@@ -527,3 +527,29 @@ TEST(Scenery, TheGroundIsTheFastestLayerAndCreaturesKeepTheirSpeedOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A panel's border is a rectangle under its fill: faded in with the fill, or the box shows
+// as a pale block for the length of the fade.
+TEST(FadeIn, TheGameOverBoxAndTheStageBannerFadeTheirBordersWithTheirFills) {
+  Hud hud;
+  hud.Step();
+  hud.state().CompleteTutorial(true);
+  hud.Step();
+  const auto& banner = hud.Get<engine::Panel>("Hud/StageBanner");
+  EXPECT_LT(banner.borderColor.a, 0.3f);
+  EXPECT_FLOAT_EQ(banner.borderColor.a, banner.color.a);
+  hud.Step(30);
+  EXPECT_FLOAT_EQ(banner.borderColor.a, 1.0f);
+
+  hud.state().GameOver();
+  hud.Step();
+  const auto& box = hud.Get<engine::Panel>("GameOverUi/Box");
+  EXPECT_LT(box.borderColor.a, 0.2f);
+  EXPECT_FLOAT_EQ(box.borderColor.a, box.color.a);
+  hud.Step(40);
+  EXPECT_FLOAT_EQ(box.borderColor.a, 1.0f);
+}
+
+}  // namespace

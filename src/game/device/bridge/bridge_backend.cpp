@@ -158,7 +158,7 @@ engine::Task BridgeBackend::Subscribe(LinkSession& link, std::string service, st
     budget.Begin();
     while (budget.Take() && bridge_->PollData(record, false)) {
       if (record.size < 0 || static_cast<std::size_t>(record.size) > kMaxPayload) {
-        engine::Log("Dropped a notification of impossible size: " + std::to_string(record.size));
+        link.Refuse("Dropped a notification of impossible size: " + std::to_string(record.size));
         continue;
       }
       link.Deliver(receiveData, record.payload, record.size);
