@@ -1,7 +1,6 @@
 #include "game/device/link/central_backend.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/core/text.h"
 #include "engine/engine.h"
@@ -9,13 +8,6 @@
 
 namespace game {
 namespace {
-
-// "10 s", "2.5 s".
-std::string SecondsText(float seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g s", static_cast<double>(seconds));
-  return text;
-}
 
 // The wanted ids of a discovery still unfound, and the quiet-time countdown. Shared with the
 // central's callbacks, which may outlive the task.
