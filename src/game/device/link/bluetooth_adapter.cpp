@@ -18,6 +18,15 @@ void LinkSession::SetState(BluetoothState next) {
 void LinkSession::Fail(std::string error) {
   if (Live()) link_->Fail(std::move(error));
 }
+std::string JoinIds(const std::vector<std::string>& ids, const char* separator) {
+  std::string out;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) out += separator;
+    out += ids[i];
+  }
+  return out;
+}
+
 void LinkSession::Refuse(const std::string& message) {
   if (Live()) link_->Refused(message);
 }

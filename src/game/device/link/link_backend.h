@@ -140,6 +140,9 @@ class LinkSession : public std::enable_shared_from_this<LinkSession> {
   std::vector<std::string> wantedServices_;
 };
 
+// The ids of an error text ("a, b"), in their order.
+std::string JoinIds(const std::vector<std::string>& ids, const char* separator);
+
 class LinkBackend {
  public:
   virtual ~LinkBackend() = default;
