@@ -15,19 +15,29 @@ import sys
 
 from generator_args import assets_folder
 from menu_pages import calibration, hand_notice, history, instructions, main as main_page
-from menu_pages.ui import obj
+from menu_pages.ui import obj, rect
 
 PAGES = (main_page, instructions, calibration, history)
+
+
+def pause_button():
+    """Top right, left of the score: the play screen's way to the main page, as Escape is."""
+    bar = [{"name": name, "components": [rect((x, 0), (12, 40)), {"type": "Panel", "color": "#ffffff"}]}
+           for name, x in (("BarLeft", -11), ("BarRight", 11))]
+    return {"name": "PauseButton", "active": False, "components": [
+        rect((-256, -16), (90, 90), (1, 1), pivot=(1, 1)), {"type": "Image", "color": [0.06, 0.11, 0.17, 0.55]},
+        {"type": "Button", "onClick": ["Menu/Menu.ShowMenu(false)"], "cancel": False}], "children": bar}
 
 
 def menu(assets):
     fields = {p.MENU_FIELD: "Menu/" + p.NAME for p in PAGES}
     return {"name": "Menu", "components": [
         {"type": "Canvas", "sortOrder": 100},
-        dict({"type": "Menu"}, **fields, thingsToReset=["TutorialText"],
-             startButtonText=main_page.BOX + "StartButton/Label"),
+        dict({"type": "Menu"}, **fields, thingsToReset=["TutorialText"], hiddenUnderPages=["Hud/Lives", "Hud/Score"],
+             pauseButton="Menu/PauseButton", startButtonText=main_page.BOX + "StartButton/Label"),
+        {"type": "InputKind"},
     ] + [c for p in PAGES for c in p.components()] + hand_notice.components(),
-        "children": [p.build(assets) for p in PAGES] + [hand_notice.build(assets)]}
+        "children": [p.build(assets) for p in PAGES] + [hand_notice.build(assets), pause_button()]}
 
 
 def music():

@@ -365,11 +365,11 @@ def plus_one():
 
 def message_box():
     # The tutorial's box: stretched to each message's width, so it is wide and its
-    # corners small; translucent, so the play stays visible behind it.
+    # corners small; opaque, so no cloud or tree top shows through the words.
     w, h = 1024, 128
     img, d = canvas(w, h)
-    d.rounded_rectangle(s(2, 2, w - 2, h - 2), radius=26 * SS, fill=(236, 238, 232, 240))
-    d.rounded_rectangle(s(7, 7, w - 7, h - 7), radius=22 * SS, fill=(20, 36, 58, 225))
+    d.rounded_rectangle(s(2, 2, w - 2, h - 2), radius=26 * SS, fill=(236, 238, 232, 255))
+    d.rounded_rectangle(s(7, 7, w - 7, h - 7), radius=22 * SS, fill=(20, 36, 58, 255))
     finish(img, "message_box.png", UI)
 
 

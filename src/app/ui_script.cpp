@@ -3,6 +3,7 @@
 // control under them, as it does for a player.
 //
 //   {"frame": 30, "click": "Menu/Main/Box/StartButton"}   press and release at the control's centre (the mouse)
+//   {"frame": 30, "tap": "Menu/Main/Box/StartButton"}     the same with a finger (finger 9)
 //   {"frame": 40, "drag": {"slider": "Menu/Main/Box/MusicSlider", "value": 0.8}}
 //                                                          press on the handle, move to the value, release
 //   {"frame": 50, "pointerDown": [640, 360]}               the mouse at frame pixels from the top-left
@@ -103,6 +104,17 @@ void AddUiScriptActions(ScriptActions& actions) {
     const engine::Vec2 at = OnFrame(engine, control, control.Rect().Center());
     engine.input().MouseButton(true, at.x, at.y);
     engine.input().MouseButton(false, at.x, at.y);
+  });
+
+  actions.Add("tap", [](engine::Engine& engine, const json& value, bool checkOnly) {
+    if (!value.is_string() || value.get<std::string>().empty())
+      throw engine::InvalidOperationError("tap: expected the path of a control, such as \"Menu/Main/Box/StartButton\"");
+    if (checkOnly) return;
+    engine::Selectable& control = ControlAt(engine, value.get<std::string>(), "tap");
+    const engine::Vec2 at = OnFrame(engine, control, control.Rect().Center());
+    constexpr int kFinger = 9;
+    engine.input().TouchDown(kFinger, at.x, at.y);
+    engine.input().TouchUp(kFinger);
   });
 
   actions.Add("drag", [](engine::Engine& engine, const json& value, bool checkOnly) {

@@ -83,6 +83,8 @@ TEST(MenuScenario, SettingsChosenInOneRunAreStoredAndShownInTheNext) {
     }
   }
   EXPECT_EQ(Settings(next, "soundEnabled").back()["value"], 0);
+  ASSERT_FALSE(Settings(next, "musicVolume").empty());
+  EXPECT_NEAR(Settings(next, "musicVolume").back()["value"].get<double>(), 0.6, 0.01);
   EXPECT_TRUE(next.OfType("error").empty());
 }
 

@@ -67,12 +67,30 @@ def subset_font(path, chars):
     os.replace(path + ".part", path)
 
 
+def to_palette(png):
+    """The sprite with a palette of 256 colours and alpha: a third of its size, and at the game's
+    scale no different to the eye."""
+    try:
+        from PIL import Image
+    except ImportError:
+        fail("python3-pil is missing (apt-get install python3-pil)")
+    with Image.open(png) as image:
+        image.load()
+        rgba = image.convert("RGBA")
+    small = rgba.quantize(colors=256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
+    small.save(png + ".part", format="PNG", optimize=True)
+    if os.path.getsize(png + ".part") < os.path.getsize(png):
+        os.replace(png + ".part", png)
+    else:
+        os.remove(png + ".part")
+
+
 def to_ogg(wav):
     ogg = wav[:-4] + ".ogg"
     if not shutil.which("oggenc"):
         fail("oggenc is missing (apt-get install vorbis-tools)")
-    # Quality 2 of the game's mono 22 kHz sounds: about a tenth of the WAV, no audible loss on a phone.
-    subprocess.run(["oggenc", "-Q", "-q", "2", "-o", ogg, wav], check=True)
+    # Vorbis quality 0 of the game's mono 22 kHz sounds: a twelfth of the WAV, clean on a phone speaker.
+    subprocess.run(["oggenc", "-Q", "-q", "0", "-o", ogg, wav], check=True)
     os.remove(wav)
     return ogg
 
@@ -89,6 +107,8 @@ def assets(src, out, sources):
             path = os.path.join(folder, name)
             if name.endswith(FONT_EXTENSIONS):
                 subset_font(path, chars)
+            elif name.endswith(".png"):
+                to_palette(path)
             elif name.endswith(".wav"):
                 rel = os.path.relpath(path, out).replace(os.sep, "/")
                 renamed[rel] = os.path.relpath(to_ogg(path), out).replace(os.sep, "/")
@@ -108,7 +128,7 @@ def assets(src, out, sources):
     before = sum(os.path.getsize(os.path.join(d, n)) for d, _, fs in os.walk(src) for n in fs)
     after = sum(os.path.getsize(os.path.join(d, n)) for d, _, fs in os.walk(out) for n in fs)
     print(f"web: the page's assets are {after // 1024} KB (the desktop's {before // 1024} KB): "
-          f"font cut to {len(chars)} characters, {len(renamed)} sounds as OGG")
+          f"font cut to {len(chars)} characters, sprites with a palette, {len(renamed)} sounds as OGG")
 
 
 def gzip_file(path):

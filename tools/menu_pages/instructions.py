@@ -2,7 +2,7 @@
 import json
 import os
 
-from menu_pages.ui import MUTED, button, page, rect, text
+from menu_pages.ui import MUTED, button, page, rect, text, wording
 
 NAME = "Instructions"
 MENU_FIELD = "instructionsMenu"
@@ -43,26 +43,31 @@ def creature_picture(assets, name, template, offset, pixels_per_unit=70, storm=F
     return {"name": name, "components": [rect(offset, (140, 120))], "children": [p for _, p in parts]}
 
 
+JUMP = "{} to jump;\nagain in the air for\na double jump or a\nhover, as your ears\nand wings allow."
+
+
 def build(assets):
-    column = [-320, 0, 320]
-    return page(NAME, (1040, 620), [
-        text("Title", "How to play", (0, 260), (700, 60), 46),
-        creature_picture(assets, "You", "templates/creatures/round_none_pink.json", (column[0], 120)),
-        creature_picture(assets, "Match", "templates/creatures/round_bat_green.json", (column[1], 120)),
-        creature_picture(assets, "Other", "templates/creatures/long_bird_purple.json", (column[2], 120),
+    column = [-380, 0, 380]
+    size = (370, 230)
+    return page(NAME, (1180, 700), [
+        text("Title", "How to play", (0, 292), (700, 64), 52),
+        creature_picture(assets, "You", "templates/creatures/round_none_pink.json", (column[0], 150)),
+        creature_picture(assets, "Match", "templates/creatures/round_bat_green.json", (column[1], 150)),
+        creature_picture(assets, "Other", "templates/creatures/long_bird_purple.json", (column[2], 150),
                          storm=True),
-        text("YouCaption", "You: round ears, pink", (column[0], 40), (300, 30), 18, color=MUTED),
-        text("MatchCaption", "Round ears too: eaten", (column[1], 40), (300, 30), 18, color="#90be6d"),
-        text("OtherCaption", "Nothing shared: a life lost", (column[2], 40), (300, 30), 18, color="#ff6b6b"),
-        text("Squeeze", "Squeeze the device to jump\n(or press Space, or tap).\nSqueeze again in the air:\n"
-             "a double jump or a hover,\nas your ears and wings allow.", (column[0], -60), (300, 170), 20),
-        text("Eat", "A creature that shares your\nears, wings or colour is eaten:\nyou take on its look,\n"
-             "and its ears and wings\nchange how you jump.", (column[1], -60), (300, 170), 20),
-        text("Lives", "Any other creature costs a life;\none under a storm cloud never\nmatches. You have five lives;\n"
-             "Tab starts the run after\nthe tutorial.", (column[2], -60), (300, 170), 20),
-        button("BackButton", "Back", (0, -250), (220, 56), ["Menu/InstructionsMenu.GoBack"], cancel=True),
+        text("YouCaption", "You: round ears, pink", (column[0], 70), (370, 40), 30, color=MUTED),
+        text("MatchCaption", "Round ears too: eaten", (column[1], 70), (370, 40), 30, color="#90be6d"),
+        text("OtherCaption", "No match: a life lost", (column[2], 70), (370, 40), 30, color="#ff6b6b"),
+        wording(text("Squeeze", JUMP.format("Press Space"), (column[0], -70), size, 30),
+                keys=JUMP.format("Press Space"), touch=JUMP.format("Tap the screen"), device=JUMP.format("Squeeze")),
+        text("Eat", "A creature sharing\nyour ears, wings or\ncolour is eaten: you\ntake on its look and\n"
+             "its way of jumping.", (column[1], -70), size, 30),
+        text("Lives", "Any other costs a\nlife; one under a\nstorm cloud never\nmatches. You start\nwith five lives.",
+             (column[2], -70), size, 30),
+        button("PlayButton", "Play", (-150, -283), (260, 90), ["Menu/InstructionsMenu.Play"], color="#2a9d8f", font=36),
+        button("BackButton", "Back", (150, -283), (260, 90), ["Menu/InstructionsMenu.GoBack"], cancel=True, font=32),
     ])
 
 
 def components():
-    return [{"type": "InstructionsMenu"}]
+    return [{"type": "InstructionsMenu", "playButton": "Menu/Instructions/Box/PlayButton"}]

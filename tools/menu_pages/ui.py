@@ -69,3 +69,10 @@ def obj(o, indent):
         lines.append(pad + "]")
     lines[-1] += "}"
     return lines
+
+
+def wording(o, keys, touch, device=""):
+    """A text that names the controls of the input in use (keys, touch, or the squeeze device;
+    without a device text, the device's player reads the hands' own)."""
+    o["components"].append({"type": "InputWording", "keys": keys, "touch": touch, "device": device})
+    return o

@@ -111,8 +111,9 @@ void SdlDrawer::Draw(Scene& scene, bool keep) {
     }
   static const Camera fallback;  // a scene without a camera is seen through the defaults
   const Color background = camera ? camera->backgroundColor : fallback.backgroundColor;
-  const float orthoSize = camera ? camera->orthographicSize : fallback.orthographicSize;
-  const Vec2 center = camera ? camera->gameObject().Position().xy() : Vec2{};
+  const float aspect = static_cast<float>(width_) / static_cast<float>(std::max(1, height_));
+  const float orthoSize = camera ? camera->HalfHeight(aspect) : fallback.orthographicSize;
+  const Vec2 center = camera ? camera->ViewCenter(aspect) : Vec2{};
   const float pixelsPerUnit = orthoSize > 0 ? static_cast<float>(height_) / (2 * orthoSize) : 0;
   Begin(background);
 

@@ -55,6 +55,8 @@ class SettingsStore {
   // Writes this copy's changes to the file (creating its folder); nothing when there are
   // none. False, with a log line, on failure; the changes then wait for the next save.
   bool Save();
+  // Saves that wrote the file (an unchanged one is not written again).
+  long filesWritten() const { return filesWritten_; }
 
   const std::string& path() const { return path_; }
 
@@ -82,6 +84,7 @@ class SettingsStore {
   // This copy's changes since its last save: a value, or none for a deleted key.
   std::map<std::string, std::optional<Value>> changed_;
   bool clearedAll_ = false;
+  long filesWritten_ = 0;
 };
 
 }  // namespace engine

@@ -40,6 +40,31 @@ void Selectable::SetLook(Look look) {
   if (Image* target = targetGraphic.Get()) target->stateTint = lookTint_;
 }
 
+void Selectable::CollectOutline(std::vector<DrawQuad>& out) const {
+  if (look_ != Look::Selected || looks.outlineWidth <= 0 || looks.outline.a <= 0) return;
+  const auto* rt = GetComponent<RectTransform>();
+  if (!rt) return;
+  const UiRect r = rt->PixelRect();
+  const float w = looks.outlineWidth * rt->Scale();
+  // Four bars just outside the control, over its label.
+  const Vec2 c = r.Center();
+  const struct {
+    Vec2 center, size;
+  } bars[] = {{{c.x, r.min.y + r.size.y + w / 2}, {r.size.x + 2 * w, w}},
+              {{c.x, r.min.y - w / 2}, {r.size.x + 2 * w, w}},
+              {{r.min.x - w / 2, c.y}, {w, r.size.y}},
+              {{r.min.x + r.size.x + w / 2, c.y}, {w, r.size.y}}};
+  for (const auto& b : bars) {
+    DrawQuad q;
+    q.screen = true;
+    q.center = b.center;
+    q.size = b.size;
+    q.color = looks.outline;
+    q.order = rt->SortOrder() + 40;
+    out.push_back(std::move(q));
+  }
+}
+
 void Selectable::BindCalls(const std::vector<std::string>& calls, std::vector<BoundCall>& out, bool& bound) {
   if (bound) return;
   out.clear();
@@ -162,6 +187,7 @@ void Slider::CollectQuads(std::vector<DrawQuad>& out) const {
   if (fillW > 0) put({r.min.x + fillW / 2, r.Center().y}, {fillW, trackH}, fillColor, 1, DrawQuad::Shape::Rect);
   const Color h{handleColor.r * tint.r, handleColor.g * tint.g, handleColor.b * tint.b, handleColor.a * tint.a};
   put(handle, {handleWidth, r.size.y}, h, 2, DrawQuad::Shape::Rect);
+  CollectOutline(out);
 }
 
 }  // namespace engine

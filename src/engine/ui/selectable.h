@@ -17,6 +17,10 @@ struct ControlLooks {
   Color pressed{0.7f, 0.75f, 0.8f, 1};
   Color selected{0.85f, 0.92f, 1, 1};
   Color disabled{0.6f, 0.6f, 0.6f, 0.5f};
+  // The frame drawn around the selected control (the keys' focus), in canvas units; a
+  // warm yellow that stands out from the pages' dark blue and the buttons' colours.
+  Color outline{1.0f, 0.82f, 0.4f, 1};
+  float outlineWidth = 5;
 
   void VisitSettings(SettingsVisitor& v) {
     v("normal", normal);
@@ -24,6 +28,8 @@ struct ControlLooks {
     v("pressed", pressed);
     v("selected", selected);
     v("disabled", disabled);
+    v("outline", outline);
+    v("outlineWidth", outlineWidth);
   }
 };
 
@@ -45,7 +51,8 @@ class Selectable : public Drawable {
   }
   void Start() override;
   void Destroyed() override;
-  void CollectQuads(std::vector<DrawQuad>&) const override {}
+  // A selected control's outline; the control itself is drawn by its images.
+  void CollectQuads(std::vector<DrawQuad>& out) const override { CollectOutline(out); }
 
   // Shown, enabled, started and interactable: it takes presses and the selection.
   bool Usable() const;
@@ -69,6 +76,7 @@ class Selectable : public Drawable {
   // used before it started (its page still hidden). A call that does not fit throws, naming it.
   void BindCalls(const std::vector<std::string>& calls, std::vector<BoundCall>& out, bool& bound);
   void RunCalls(const std::vector<BoundCall>& calls);
+  void CollectOutline(std::vector<DrawQuad>& out) const;
   // Binds each call once and lets it go: what BindCalls would throw, thrown now.
   void CheckCalls(const std::vector<std::string>& calls);
 
@@ -111,7 +119,8 @@ class Button : public Selectable {
 
 // A value between `minValue` and `maxValue`, set by dragging its handle, a press on the
 // track, or the left and right keys while selected. Setting the value from code raises
-// the change event too (also when the value stays), as the menus expect.
+// the change event too (also when the value stays), as the calibration page expects;
+// SetValueWithoutNotify shows a value the code already holds and raises nothing.
 class Slider : public Selectable {
  public:
   float minValue = 0;
@@ -145,6 +154,7 @@ class Slider : public Selectable {
   void CollectQuads(std::vector<DrawQuad>& out) const override;
 
   void SetValue(float v);
+  void SetValueWithoutNotify(float v) { value = Fit(v); }
   float Value() const { return value; }
   // The value a pointer at `p` (canvas units) stands for.
   float ValueAt(Vec2 p) const;

@@ -162,8 +162,15 @@ std::string IsoTime(std::int64_t ms) {
 
 std::string Number(double v) {
   char text[32];
+#if defined(__cpp_lib_to_chars)
   auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 2);
   return ec == std::errc() ? std::string(text, end) : "";
+#else
+  // libc++ 13 (the browser build's) has no floating-point to_chars; its C library formats in
+  // the classic locale there.
+  const int n = std::snprintf(text, sizeof text, "%.2f", v);
+  return n > 0 && static_cast<std::size_t>(n) < sizeof text ? std::string(text, static_cast<std::size_t>(n)) : "";
+#endif
 }
 
 // Moves `path` and its WAL side files aside; returns where the database went.
@@ -320,6 +327,11 @@ bool AnalyticsStore::Salvage(const std::string& fresh, std::string& said) {
          sqlite3_exec(to, version.c_str(), nullptr, nullptr, &message) == SQLITE_OK &&
          sqlite3_exec(to, "BEGIN", nullptr, nullptr, &message) == SQLITE_OK;
   sqlite3_free(message);
+  // The whole of today's table, so the later columns' values are kept too.
+  for (const auto& [name, type] : kAddedSessionColumns) {
+    const std::string add = "ALTER TABLE sessions ADD COLUMN " + std::string(name) + " " + type;
+    made = made && sqlite3_exec(to, add.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
   Salvaged runs, events;
   if (made && sqlite3_open_v2(path_.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     runs = CopyReadable(from, to, "sessions");

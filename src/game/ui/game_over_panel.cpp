@@ -68,7 +68,9 @@ void GameOverPanel::Show() {
   const int score = RunScore();
   if (engine::Text* t = scoreText.Get()) t->text = scorePrefix + std::to_string(score);
   if (engine::Text* t = bestText.Get()) t->text = bestPrefix + std::to_string(best_);
+  // A new best stands in the best score's place (the two are the same number then).
   if (engine::GameObject* o = newBest.Get()) o->SetActive(beaten);
+  if (engine::Text* t = bestText.Get()) t->gameObject().SetActive(!beaten);
   engine::GameObject* root = panel.Get();
   if (root && !root->ActiveSelf()) root->SetActive(true);
   faded_.clear();
@@ -77,7 +79,10 @@ void GameOverPanel::Show() {
     std::vector<engine::Text*> texts;
     root->GetComponentsInChildren(images);
     root->GetComponentsInChildren(texts);
-    for (engine::Image* i : images) faded_.push_back({engine::MakeRef(i), {}, i->color.a});
+    for (engine::Image* i : images) {
+      const auto* panel = dynamic_cast<const engine::Panel*>(i);
+      faded_.push_back({engine::MakeRef(i), {}, i->color.a, panel ? panel->borderColor.a : 0.0f});
+    }
     for (engine::Text* t : texts) faded_.push_back({{}, engine::MakeRef(t), t->color.a});
   }
   elapsed_ = 0;
@@ -89,7 +94,10 @@ void GameOverPanel::Show() {
 void GameOverPanel::ApplyFade(float f) {
   fade_ = f;
   for (Faded& x : faded_) {
-    if (engine::Image* i = x.image.Get()) i->color.a = x.alpha * f;
+    if (engine::Image* i = x.image.Get()) {
+      i->color.a = x.alpha * f;
+      if (auto* panel = dynamic_cast<engine::Panel*>(i)) panel->borderColor.a = x.borderAlpha * f;
+    }
     if (engine::Text* t = x.text.Get()) t->color.a = x.alpha * f;
   }
 }

@@ -45,6 +45,7 @@ class GameOverPanel : public engine::Component {
     engine::Ref<engine::Image> image;
     engine::Ref<engine::Text> text;
     float alpha = 1;  // as the scene gave it
+    float borderAlpha = 0;  // a panel\'s border, drawn under its fill: faded with it
   };
   int ReadBest();
   // The score of the scored run under way (0 in the tutorial).

@@ -36,54 +36,45 @@ void MainMenu::Start() {
   deviceSource_ = !BleBackends::Of(engine()).NoDevice();
 
   engine::SettingsStore& store = engine().settingsStore();
-  if (store.HasKey(soundVolumeKey)) soundVolume = store.GetFloat(soundVolumeKey);
-  const bool soundOn = !store.HasKey(soundEnabledKey) || store.GetInt(soundEnabledKey) != 0;
-  if (store.HasKey(musicVolumeKey)) musicVolume = store.GetFloat(musicVolumeKey);
-  const bool musicOn = !store.HasKey(musicEnabledKey) || store.GetInt(musicEnabledKey) != 0;
-  // The volumes first: setting a slider runs its change, which switches the sound on;
-  // the stored switch is applied after it and wins.
-  ApplyVolume(sound(), true);
-  soundEnabled = soundOn;
-  ApplySwitch(sound());
-  ApplyVolume(music(), true);
-  musicEnabled = musicOn;
-  ApplySwitch(music());
+  for (Channel c : {sound(), music()}) {
+    if (store.HasKey(*c.volumeKey)) *c.volume = store.GetFloat(*c.volumeKey);
+    *c.enabled = !store.HasKey(*c.enabledKey) || store.GetInt(*c.enabledKey) != 0;
+    // Shown without running the slider's change, which is the player's (and switches the channel on).
+    if (*c.slider) (*c.slider)->SetValueWithoutNotify(*c.volume);
+    Apply(c);
+  }
 }
 
 bool MainMenu::RequiresQuorvel() const { return requireQuorvel && deviceSource_; }
 
-void MainMenu::ApplyVolume(Channel c, bool updateSlider) {
-  if (updateSlider && *c.slider) (*c.slider)->SetValue(*c.volume);
-  if (*c.controller) (*c.controller)->SetVolume(*c.volume);
-  engine::SettingsStore& store = engine().settingsStore();
-  store.SetFloat(*c.volumeKey, *c.volume);
-  store.Save();
-}
-
-void MainMenu::ApplySwitch(Channel c) {
+void MainMenu::Apply(Channel c, bool storeVolume) {
   if (*c.onButton) (*c.onButton)->gameObject().SetActive(*c.enabled);
   if (*c.offButton) (*c.offButton)->gameObject().SetActive(!*c.enabled);
-  if (*c.controller) (*c.controller)->SetEnabled(*c.enabled);
+  if (*c.controller) {
+    (*c.controller)->SetVolume(*c.volume);
+    (*c.controller)->SetEnabled(*c.enabled);
+  }
   engine::SettingsStore& store = engine().settingsStore();
+  if (storeVolume) store.SetFloat(*c.volumeKey, *c.volume);
   store.SetInt(*c.enabledKey, *c.enabled ? 1 : 0);
   store.Save();
 }
 
+// Moving the volume always switches the channel on.
 void MainMenu::ChangeVolume(Channel c) {
   if (*c.slider) *c.volume = (*c.slider)->Value();
-  ApplyVolume(c, false);
   *c.enabled = true;
-  ApplySwitch(c);
+  Apply(c);
 }
 
 void MainMenu::SetSoundEnabled(bool enabled) {
   soundEnabled = enabled;
-  ApplySwitch(sound());
+  Apply(sound(), false);
 }
 
 void MainMenu::SetMusicEnabled(bool enabled) {
   musicEnabled = enabled;
-  ApplySwitch(music());
+  Apply(music(), false);
 }
 
 void MainMenu::ChangeSoundVolume() { ChangeVolume(sound()); }

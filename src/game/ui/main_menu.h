@@ -63,8 +63,9 @@ class MainMenu : public engine::Component {
   };
   Channel sound() { return {&soundSlider, &soundController, &soundButton, &noSoundButton, &soundVolume, &soundEnabled, &soundVolumeKey, &soundEnabledKey}; }
   Channel music() { return {&musicSlider, &musicController, &musicButton, &noMusicButton, &musicVolume, &musicEnabled, &musicVolumeKey, &musicEnabledKey}; }
-  void ApplyVolume(Channel c, bool updateSlider);
-  void ApplySwitch(Channel c);
+  // Shows the channel's switch, applies it and the volume to its source, and stores the
+  // switch (and the volume, unless only the switch changed) with one save.
+  void Apply(Channel c, bool storeVolume = true);
   void ChangeVolume(Channel c);
 
   engine::Ref<QuorvelAdapter> quorvelAdapter_;

@@ -23,6 +23,8 @@ void Menu::VisitSettings(engine::SettingsVisitor& v) {
   v("quorvelMenu", quorvelMenu);
   v("historyMenu", historyMenu);
   v("thingsToReset", thingsToReset);
+  v("hiddenUnderPages", hiddenUnderPages);
+  v("pauseButton", pauseButton);
   v("startButtonText", startButtonText);
   v("showOnStart", showOnStart);
   v("firstLaunch", firstLaunch);
@@ -48,13 +50,20 @@ void Menu::Update() {
     showOnStart = false;
     if (carryOver().playAgain) {
       carryOver().playAgain = false;
+      if (startButtonText) startButtonText->text = "Resume";
     } else {
       ShowMenu(true);
       return;
     }
   }
-  if (startButtonText && gameState_->gameOver() && startButtonText->text != kPlayAgain)
-    startButtonText->text = kPlayAgain;
+  const bool over = gameState_->gameOver();
+  // Whichever way the game is restarted from here, the next scene plays on at once.
+  carryOver().playAgain = over;
+  if (startButtonText && over && startButtonText->text != kPlayAgain) startButtonText->text = kPlayAgain;
+  if (engine::GameObject* b = pauseButton.Get()) {
+    const bool wanted = !over && !MenuShown();
+    if (b->ActiveSelf() != wanted) b->SetActive(wanted);
+  }
   // Escape in play brings the main page up; with a page up the interface has already
   // taken the key for that page's way back.
   if (input().KeyDown(engine::Key::Escape) && !MenuShown()) ShowMenu(false);
@@ -94,10 +103,26 @@ void Menu::SwitchMenu(MenuType type) {
   ShowPage(historyMenu, type == MenuType::HistoryMenu, "HistoryMenu");
 }
 
+void Menu::HideUnderPages() {
+  for (engine::Ref<engine::GameObject>& r : hiddenUnderPages)
+    if (engine::GameObject* o = r.Get(); o && o->ActiveSelf()) {
+      o->SetActive(false);
+      hidden_.push_back(r);
+    }
+}
+
+void Menu::ShowAfterPages() {
+  for (engine::Ref<engine::GameObject>& r : hidden_)
+    if (engine::GameObject* o = r.Get()) o->SetActive(true);
+  hidden_.clear();
+}
+
 void Menu::ShowMenu(bool force) {
   const bool alreadyUp = MenuShown();
   if (!force && alreadyUp) return;
   gameState_->Pause(true);
+  if (!alreadyUp) HideUnderPages();
+  if (engine::GameObject* b = pauseButton.Get(); b && b->ActiveSelf()) b->SetActive(false);
   // With a page already up the things are hidden already: saving again would record
   // them as hidden and leave them so for good.
   if (!alreadyUp) {
@@ -128,6 +153,7 @@ void Menu::HideMenu() {
   const std::size_t n = std::min(savedActiveStates_.size(), thingsToReset.size());
   for (std::size_t i = 0; i < n; ++i)
     if (engine::GameObject* o = thingsToReset[i].Get()) o->SetActive(savedActiveStates_[i]);
+  ShowAfterPages();
   if (startButtonText) startButtonText->text = "Resume";
   if (over) {
     carryOver().playAgain = true;

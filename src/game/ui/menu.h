@@ -29,6 +29,11 @@ class Menu : public engine::Component {
   engine::Ref<engine::GameObject> quorvelMenu;
   engine::Ref<engine::GameObject> historyMenu;
   std::vector<engine::Ref<engine::GameObject>> thingsToReset;
+  // The game screen's display (lives, score): hidden while a page is up, so no panel cuts
+  // it; shown again afterwards if it was shown, and left to its owners meanwhile.
+  std::vector<engine::Ref<engine::GameObject>> hiddenUnderPages;
+  // The play screen's pause button (touch has no Escape): shown while play runs.
+  engine::Ref<engine::GameObject> pauseButton;
   engine::Ref<engine::Text> startButtonText;
   bool showOnStart = true;
   bool firstLaunch = false;
@@ -54,14 +59,18 @@ class Menu : public engine::Component {
 
  private:
   void ShowPage(engine::Ref<engine::GameObject>& page, bool shown, const char* name);
+  void HideUnderPages();
+  void ShowAfterPages();
 
   void LinkLost();
 
   engine::Ref<GameState> gameState_;
   engine::CallbackList<>::Subscription linkLostSubscription_;
   std::vector<bool> savedActiveStates_;
-  // "Play again" after game over reloads the scene; the new scene's menu then stays down.
-  // Kept by the engine, which outlives the scene.
+  std::vector<engine::Ref<engine::GameObject>> hidden_;  // of hiddenUnderPages, what a page hid
+  // A scene reloaded after game over ("Play again" or Tab alike) goes straight into the
+  // new run, the menu down and its start button a "Resume". Kept by the engine, which
+  // outlives the scene.
   struct CarryOver {
     bool playAgain = false;
   };

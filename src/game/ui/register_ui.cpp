@@ -7,6 +7,7 @@
 #include "game/ui/game_over_panel.h"
 #include "game/ui/hand_notice.h"
 #include "game/ui/history_menu.h"
+#include "game/ui/input_kind.h"
 #include "game/ui/instructions_menu.h"
 #include "game/ui/life_sprite_controller.h"
 #include "game/ui/link_lost_message.h"
@@ -38,6 +39,8 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.Register<TutorialGuide>("TutorialGuide");
   registry.Register<HistoryMenu>("HistoryMenu");
   registry.Register<LinkLostMessage>("LinkLostMessage");
+  registry.Register<InputKind>("InputKind");
+  registry.Register<InputWording>("InputWording");
   registry.Register<StageBanner>("StageBanner");
   registry.Register<HandNotice>("HandNotice");
 
@@ -54,6 +57,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("MainMenu", "ChangeSoundVolume", &MainMenu::ChangeSoundVolume);
   registry.RegisterAction("MainMenu", "ChangeMusicVolume", &MainMenu::ChangeMusicVolume);
   registry.RegisterAction("InstructionsMenu", "GoBack", &InstructionsMenu::GoBack);
+  registry.RegisterAction("InstructionsMenu", "Play", &InstructionsMenu::Play);
   registry.RegisterAction("AudioController", "SetEnabled", &AudioController::SetEnabled);
   registry.RegisterAction("AudioController", "SetVolume", &AudioController::SetVolume);
   registry.RegisterAction("HandNotice", "Accept", &HandNotice::Accept);
@@ -69,6 +73,7 @@ void RegisterUiComponents(engine::Registry& registry) {
   registry.RegisterAction("TutorialText", "StartFadeOut", &TutorialText::StartFadeOut);
   registry.RegisterAction("HistoryMenu", "Refresh", &HistoryMenu::Refresh);
   registry.RegisterAction("HistoryMenu", "GoBack", &HistoryMenu::GoBack);
+  registry.RegisterAction("TutorialGuide", "StartRun", &TutorialGuide::StartRun);
 }
 
 }  // namespace game

@@ -44,7 +44,10 @@ void StageBanner::Show(int stage) {
       std::vector<engine::Text*> texts;
       root->GetComponentsInChildren(images);
       root->GetComponentsInChildren(texts);
-      for (engine::Image* i : images) faded_.push_back({engine::MakeRef(i), {}, i->color.a});
+      for (engine::Image* i : images) {
+        const auto* panel = dynamic_cast<const engine::Panel*>(i);
+        faded_.push_back({engine::MakeRef(i), {}, i->color.a, panel ? panel->borderColor.a : 0.0f});
+      }
       for (engine::Text* t : texts) faded_.push_back({{}, engine::MakeRef(t), t->color.a});
     }
   }
@@ -82,7 +85,10 @@ void StageBanner::Update() {
 
 void StageBanner::ApplyFade(float f) {
   for (Faded& x : faded_) {
-    if (engine::Image* i = x.image.Get()) i->color.a = x.alpha * f;
+    if (engine::Image* i = x.image.Get()) {
+      i->color.a = x.alpha * f;
+      if (auto* panel = dynamic_cast<engine::Panel*>(i)) panel->borderColor.a = x.borderAlpha * f;
+    }
     if (engine::Text* t = x.text.Get()) t->color.a = x.alpha * f;
   }
 }

@@ -40,6 +40,7 @@ class StageBanner : public engine::Component {
     engine::Ref<engine::Image> image;
     engine::Ref<engine::Text> text;
     float alpha = 1;
+    float borderAlpha = 0;  // a panel\'s border, drawn under its fill: faded with it
   };
   void Show(int stage);
   void Hide();

@@ -65,6 +65,7 @@ std::span<const char* const> EnumNames(TutorialGuide::Step) {
 
 void TutorialGuide::VisitSettings(engine::SettingsVisitor& v) {
   v("tutorialText", tutorialText);
+  v("startRunButton", startRunButton);
   v("creaturesToEat", creaturesToEat);
   v("creaturesToAvoid", creaturesToAvoid);
   v("eatenTime", eatenTime);
@@ -72,6 +73,7 @@ void TutorialGuide::VisitSettings(engine::SettingsVisitor& v) {
   v("passedBy", passedBy);
   v("jumpWithDevice", jumpWithDevice);
   v("jumpWithKeys", jumpWithKeys);
+  v("jumpWithTouch", jumpWithTouch);
   v("doubleJumpMessage", doubleJumpMessage);
   v("hoverMessage", hoverMessage);
   v("doubleJumpAndHoverMessage", doubleJumpAndHoverMessage);
@@ -82,6 +84,7 @@ void TutorialGuide::VisitSettings(engine::SettingsVisitor& v) {
   v("hurtMessage", hurtMessage);
   v("doneWithDevice", doneWithDevice);
   v("doneWithKeys", doneWithKeys);
+  v("doneWithTouch", doneWithTouch);
 }
 
 void TutorialGuide::Start() {
@@ -94,6 +97,7 @@ void TutorialGuide::Start() {
   if (auto* holder = dynamic_cast<engine::Component*>(look_.Get())) player_ = holder->gameObject().ToRef();
   step_ = Step::Waiting;
   stepTime_ = 0;
+  if (engine::GameObject* b = startRunButton.Get()) b->SetActive(false);
 }
 
 bool TutorialGuide::DeviceConnected() const {
@@ -103,8 +107,21 @@ bool TutorialGuide::DeviceConnected() const {
   return connection && connection->IsQuorvelInitialized();
 }
 
+// The device is asked here too: a scene without an InputKind still names a connected device.
+InputKindType TutorialGuide::Kind() const {
+  return DeviceConnected() ? InputKindType::Device : InputKind::Of(*this);
+}
+
+const std::string& TutorialGuide::JumpMessage(InputKindType kind) const {
+  return kind == InputKindType::Device ? jumpWithDevice : kind == InputKindType::Touch ? jumpWithTouch : jumpWithKeys;
+}
+
+const std::string& TutorialGuide::DoneMessage(InputKindType kind) const {
+  return kind == InputKindType::Device ? doneWithDevice : kind == InputKindType::Touch ? doneWithTouch : doneWithKeys;
+}
+
 void TutorialGuide::Show(const std::string& message) {
-  deviceWording_ = DeviceConnected();
+  wording_ = Kind();
   tutorialText->SetText(message, 0, true);
   if (engine().Tracing())
     engine().Trace("tutorial", {{"step", EnumNames(step_)[static_cast<std::size_t>(step_)]}, {"message", message}});
@@ -152,6 +169,10 @@ bool TutorialGuide::Past() const {
   return !npc || (player_ && npc->gameObject().Position().x < player_->Position().x - passedBy);
 }
 
+void TutorialGuide::StartRun() {
+  if (step_ == Step::Done && !gameState_->paused() && !gameState_->gameOver()) EndTutorial();
+}
+
 void TutorialGuide::EndTutorial() {
   Enter(Step::Over);
   gameState_->CompleteTutorial(false);
@@ -162,6 +183,8 @@ void TutorialGuide::Enter(Step next) {
   step_ = next;
   stepTime_ = 0;
   held_ = 0;
+  if (engine::GameObject* b = startRunButton.Get(); b && b->ActiveSelf() != (next == Step::Done))
+    b->SetActive(next == Step::Done);
   switch (next) {
     case Step::Waiting:
       break;
@@ -174,7 +197,7 @@ void TutorialGuide::Enter(Step next) {
     case Step::Jump:
       gameState_->SetJumpEnabled(true);
       jumpsAtStart_ = gameState_->timesJumped();
-      Show(DeviceConnected() ? jumpWithDevice : jumpWithKeys);
+      Show(JumpMessage(Kind()));
       break;
     case Step::AirJump: {
       airJumpsAtStart_ = gameState_->timesDoubleJumped() + gameState_->timesFlew();
@@ -207,7 +230,7 @@ void TutorialGuide::Enter(Step next) {
       break;
     case Step::Done:
       creature_ = {};
-      Show(DeviceConnected() ? doneWithDevice : doneWithKeys);
+      Show(DoneMessage(Kind()));
       break;
   }
 }
@@ -231,58 +254,65 @@ void TutorialGuide::Update() {
   }
   const float dt = time().unscaledDeltaTime;
   stepTime_ += dt;
-  const bool device = DeviceConnected();
   switch (step_) {
     case Step::Waiting:
       if (stepTime_ >= kStartDelay) Enter(Step::Jump);
       break;
-    case Step::Jump:
-      if (gameState_->timesJumped() > jumpsAtStart_) {
-        Enter(airJumps_ && (airJumps_->CanDoubleJump() || airJumps_->CanHover()) ? Step::AirJump : Step::Eat);
-      } else if (device != deviceWording_) {
-        Show(device ? jumpWithDevice : jumpWithKeys);
-      }
-      break;
+    case Step::Jump: UpdateJump(); break;
     case Step::AirJump:
       if (gameState_->timesDoubleJumped() + gameState_->timesFlew() > airJumpsAtStart_) Enter(Step::Eat);
       break;
-    case Step::Eat:
-      if (gameState_->timesEaten() > eatenAtStart_) {
-        Enter(Step::Eaten);
-      } else if (Past()) {
-        // Jumped over: another one, and the message says so.
-        if (Send(creaturesToEat, true)) ShowEatMessage(missedMessage);
-        else Enter(Step::Avoid);
-      }
-      break;
+    case Step::Eat: UpdateEat(); break;
     case Step::Eaten:
       // On once the eat is over (jumping back) and the message has been read.
       if (stepTime_ >= eatenTime && gameState_->jumpEnabled) Enter(Step::Avoid);
       break;
-    case Step::Avoid: {
-      if (gameState_->numLives() < livesAtStart_) {
-        livesAtStart_ = gameState_->numLives();
-        hurtAt_ = stepTime_;
-        Show(hurtMessage);
-      }
-      if (Past() && (hurtAt_ < 0 || stepTime_ - hurtAt_ >= kHurtShown)) Enter(Step::Done);
-      break;
-    }
-    case Step::Done:
-      if (input().KeyDown(engine::Key::Tab)) {
-        EndTutorial();
-        break;
-      }
-      held_ = device && detector_->squeezing() ? held_ + dt : 0;
-      if (device && held_ >= holdTime) {
-        EndTutorial();
-        break;
-      }
-      if (device != deviceWording_) Show(device ? doneWithDevice : doneWithKeys);
-      break;
-    case Step::Over:
-      break;
+    case Step::Avoid: UpdateAvoid(); break;
+    case Step::Done: UpdateDone(dt); break;
+    case Step::Over: break;
   }
+}
+
+void TutorialGuide::UpdateJump() {
+  if (gameState_->timesJumped() > jumpsAtStart_) {
+    Enter(airJumps_ && (airJumps_->CanDoubleJump() || airJumps_->CanHover()) ? Step::AirJump : Step::Eat);
+    return;
+  }
+  if (const InputKindType kind = Kind(); kind != wording_) Show(JumpMessage(kind));
+}
+
+void TutorialGuide::UpdateEat() {
+  if (gameState_->timesEaten() > eatenAtStart_) {
+    Enter(Step::Eaten);
+  } else if (Past()) {
+    // Jumped over: another one, and the message says so.
+    if (Send(creaturesToEat, true)) ShowEatMessage(missedMessage);
+    else Enter(Step::Avoid);
+  }
+}
+
+void TutorialGuide::UpdateAvoid() {
+  if (gameState_->numLives() < livesAtStart_) {
+    livesAtStart_ = gameState_->numLives();
+    hurtAt_ = stepTime_;
+    Show(hurtMessage);
+  }
+  // A hit's message is left on screen long enough to be read.
+  if (Past() && (hurtAt_ < 0 || stepTime_ - hurtAt_ >= kHurtShown)) Enter(Step::Done);
+}
+
+void TutorialGuide::UpdateDone(float dt) {
+  if (input().KeyDown(engine::Key::Tab)) {
+    EndTutorial();
+    return;
+  }
+  const bool device = DeviceConnected();
+  held_ = device && detector_->squeezing() ? held_ + dt : 0;
+  if (device && held_ >= holdTime) {
+    EndTutorial();
+    return;
+  }
+  if (const InputKindType kind = Kind(); kind != wording_) Show(DoneMessage(kind));
 }
 
 }  // namespace game

@@ -2,7 +2,7 @@
 // The guided first run: its messages follow what the player does. Jumping is switched on
 // when the first message asks for a jump; then the jump in the air that the look allows,
 // one creature to eat, one under a storm cloud to get past, and the last message, after
-// which Tab or a squeeze held starts the scored run.
+// which its "Start the run" button, Tab or a squeeze held starts the scored run.
 //
 //   Waiting --menu down--> Jump --a jump--> AirJump --a double jump or hover--> Eat
 //                               (no jump in the air allowed: straight to Eat)
@@ -10,9 +10,10 @@
 //   Eat --the creature got past--> Eat again (a new one)
 //   any step --the tutorial ends (Tab, or the end of Done)--> Over
 //
-// A message is worded from the moment it is shown: the device is mentioned only while
-// one is connected, a jump in the air only when the settings of the moment allow it, and
-// the creatures are chosen from scene data by what the player's look can eat.
+// A message is worded from the moment it is shown: it names the input in use (the device
+// while one is connected, otherwise keys or touch, as InputKind says), a jump in the air
+// only when the settings of the moment allow it, and the creatures are chosen from scene
+// data by what the player's look can eat.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/engine.h"
 #include "engine/scene/template.h"
 #include "game/flow/game_state.h"
+#include "game/ui/input_kind.h"
 
 namespace game {
 
@@ -36,6 +38,8 @@ class TutorialGuide : public engine::Component {
   enum class Step : std::int32_t { Waiting, Jump, AirJump, Eat, Eaten, Avoid, Done, Over };
 
   engine::Ref<TutorialText> tutorialText;
+  // Shown with the last message: a press starts the scored run (touch has no Tab).
+  engine::Ref<engine::GameObject> startRunButton;
   // The first of each list that fits the player's look at that moment is sent.
   std::vector<engine::Asset<engine::Template>> creaturesToEat;
   std::vector<engine::Asset<engine::Template>> creaturesToAvoid;
@@ -45,8 +49,9 @@ class TutorialGuide : public engine::Component {
 
   // The messages. "{trait}" in eatMessage and missedMessage becomes what the creature
   // shares with the player ("ears", "wings and colour", ...).
-  std::string jumpWithDevice = "Squeeze the device, or press Space, to jump";
-  std::string jumpWithKeys = "Press Space, or tap the screen, to jump";
+  std::string jumpWithDevice = "Squeeze the device to jump";
+  std::string jumpWithKeys = "Press Space to jump";
+  std::string jumpWithTouch = "Tap the screen to jump";
   std::string doubleJumpMessage = "Jump again in the air: a double jump";
   std::string hoverMessage = "Jump again in the air to hover for a moment";
   std::string doubleJumpAndHoverMessage = "Jump again in the air: a double jump,\nand once more to hover";
@@ -55,19 +60,25 @@ class TutorialGuide : public engine::Component {
   std::string eatenMessage = "Eaten! You took on its look:\nits ears and wings now decide how you jump";
   std::string avoidMessage = "A storm cloud: this one shares nothing with you\nand costs a life if it touches you. Jump over it!";
   std::string hurtMessage = "Ouch, that cost a life!\nThe scored run starts with all of them again";
-  std::string doneWithDevice = "Press Tab, or hold a squeeze, to start the scored run";
+  std::string doneWithDevice = "Hold a squeeze to start the scored run";
   std::string doneWithKeys = "Press Tab to start the scored run";
+  std::string doneWithTouch = "Tap \"Start the run\" when you are ready";
 
   void VisitSettings(engine::SettingsVisitor& v) override;
   void Start() override;
   void Update() override;
 
   Step step() const { return step_; }
+  // The "Start the run" button: ends the tutorial at its last message.
+  void StartRun();
 
  private:
   void Enter(Step step);
   void Show(const std::string& message);
   bool DeviceConnected() const;
+  InputKindType Kind() const;
+  const std::string& JumpMessage(InputKindType kind) const;
+  const std::string& DoneMessage(InputKindType kind) const;
   // Sends the first creature of `choices` that the look can eat (`edible`) or cannot;
   // false when none fits.
   bool Send(const std::vector<engine::Asset<engine::Template>>& choices, bool edible);
@@ -77,6 +88,11 @@ class TutorialGuide : public engine::Component {
   // The creature of the step is gone, or has walked `passedBy` beyond the player.
   bool Past() const;
   void Report(const std::string& why);
+  // The steps that wait for more than one thing.
+  void UpdateJump();
+  void UpdateEat();
+  void UpdateAvoid();
+  void UpdateDone(float dt);
 
   engine::Ref<GameState> gameState_;
   engine::Ref<IPlayerLook> look_;
@@ -87,7 +103,7 @@ class TutorialGuide : public engine::Component {
   engine::Ref<Npc> creature_;  // the one the step is about
 
   Step step_ = Step::Waiting;
-  bool deviceWording_ = false;  // the message on screen names the device
+  InputKindType wording_ = InputKindType::Keys;  // the input the message on screen names
   float stepTime_ = 0;          // real seconds of unpaused play in the step
   float held_ = 0;              // real seconds the squeeze has been held
   // The counters as the step found them: the step waits for them to move on.

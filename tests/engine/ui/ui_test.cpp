@@ -321,6 +321,15 @@ TEST(UiNavigation, ArrowsMoveTheSelectionEnterPressesEscapeCancels) {
   ui.Press(engine::Key::Down);
   EXPECT_EQ(ui.eng->ui().selected(), &middle);
   EXPECT_EQ(middle.look(), engine::Selectable::Look::Selected);
+  // The selected control, and only it, is framed by its outline, just outside it.
+  std::vector<engine::DrawQuad> framed, plain;
+  middle.CollectQuads(framed);
+  top.CollectQuads(plain);
+  EXPECT_TRUE(plain.empty());
+  ASSERT_EQ(framed.size(), 4u);
+  const engine::UiRect r = middle.GetComponent<engine::RectTransform>()->PixelRect();
+  EXPECT_NEAR(framed[0].center.y - framed[0].size.y / 2, r.min.y + r.size.y, 0.01) << "above, not over it";
+  for (const engine::DrawQuad& q : framed) EXPECT_EQ(q.color, middle.looks.outline);
   ui.Press(engine::Key::Return);
   ui.Press(engine::Key::Escape);
   EXPECT_FALSE(ui.keys->Saw(engine::Key::Return)) << "the interface's keys";

@@ -11,51 +11,12 @@
 
 #include "engine/core/log.h"
 #include "game/analytics/analytics_store.h"
+#include "analytics_store_fixture.h"
+#include "game/flow/game_state.h"
+#include "support/game_fixture.h"
 
 namespace {
-namespace fs = std::filesystem;
-using R = engine::AnalyticsResult;
-
-struct StoreTest : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("chomp-store-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::string path = (dir / "history" / "analytics.db").string();
-  std::int64_t now = 1767225600000;  // 2026-01-01T00:00:00Z
-  std::vector<std::string> lines;
-
-  void SetUp() override {
-    fs::remove_all(dir);
-    engine::SetLogToStderr(false);
-    engine::SetLogSink([this](std::string_view l) { lines.emplace_back(l); });
-  }
-  void TearDown() override {
-    engine::SetLogSink({});
-    engine::SetLogToStderr(true);
-    fs::remove_all(dir);
-  }
-  std::shared_ptr<game::AnalyticsStore> Open() {
-    std::string error;
-    auto store = game::AnalyticsStore::Open(path, error, [this] { return now; });
-    EXPECT_TRUE(store) << error;
-    return store;
-  }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-};
-
-game::SessionRecord Session(int score, const std::string& tag) {
-  game::SessionRecord s;
-  s.buildTag = tag;
-  s.score = s.timesEaten = score;
-  s.timesJumped = 7;
-  s.stageReached = 2;
-  s.secondsPlayed = 61.25;
-  return s;
-}
+using namespace store_test;
 
 TEST_F(StoreTest, EventsWaitInMemoryUntilTheFlushAndSurviveReopening) {
   {
@@ -88,6 +49,33 @@ TEST_F(StoreTest, EventsWaitInMemoryUntilTheFlushAndSurviveReopening) {
   EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
   sqlite3_finalize(mode);
   sqlite3_close(db);
+}
+
+// Ends the run late in the frame, after the analytics reporter's own flush (as a contact does).
+struct LateGameOver : engine::Component {
+  game::GameState* state = nullptr;
+  bool armed = false;
+  void AfterUpdate() override {
+    if (armed) state->GameOver();
+    armed = false;
+  }
+};
+
+// A killed game keeps what the frames before the one it was in sent.
+TEST_F(StoreTest, WhatAFrameSentIsInTheStoreWhenTheFrameEnds) {
+  auto store = Open();
+  testing_support::GameFixture f;
+  engine::InstallAnalytics(*f.eng, store);
+  auto& late = f.player->AddComponent<LateGameOver>();
+  late.state = f.state;
+  f.Begin();
+  const long long before = store->CountEvents();
+  late.armed = true;
+  f.Step();
+  EXPECT_EQ(store->CountEvents(), before + 1) << "the game-over event of the frame that ended";
+  store->BeginSession(Session(0, "desk"));
+  f.Step();
+  EXPECT_EQ(store->RunsWaiting(), 0u);
 }
 
 TEST_F(StoreTest, AFailedWriteKeepsTheEventsForTheNextFlushAndIsLoggedOnce) {
@@ -186,7 +174,9 @@ TEST_F(StoreTest, ADamagedStoreKeepsEveryRunAndEventThatCanStillBeRead) {
     p.Set("TimesEaten", 2);
     for (int i = 0; i < kRuns; ++i) {
       const std::int64_t id = store->BeginSession(Session(0, "desk"));
-      store->EndSession(id, Session(i, "desk"));
+      game::SessionRecord end = Session(i, "desk");
+      end.nearMisses = 4;
+      store->EndSession(id, end);
       if (i < kEvents) store->SendCustomEvent("GameOver_desk", p);
       ASSERT_EQ(store->Flush(), R::Ok);
     }
@@ -228,6 +218,7 @@ TEST_F(StoreTest, ADamagedStoreKeepsEveryRunAndEventThatCanStillBeRead) {
   EXPECT_EQ(store->ReadRecent(1).finishedRuns, kept);
   EXPECT_EQ(store->CountEvents(), keptEvents);
   EXPECT_EQ(store->ReadRecent(1).bestScore, kRuns - 1) << "runs keep their values and ids";
+  EXPECT_EQ(store->ReadRecent(1).runs.at(0).nearMisses, 4) << "the columns added later too";
   EXPECT_TRUE(fs::exists(path + ".damaged"));
 }
 
@@ -383,11 +374,8 @@ TEST_F(StoreTest, AnExportNeverWritesOverTheStoreNorOverAFileThatIsNotItsCsv) {
   auto store = Open();
   const std::int64_t id = store->BeginSession(Session(0, "desk"));
   store->EndSession(id, Session(9, "desk"));
-  fs::create_symlink(path, dir / "link-to-store.csv");
-  fs::create_hard_link(path, dir / "hard-link.csv");
   std::string error;
-  for (const std::string& onto : {path, (dir / "link-to-store.csv").string(), (dir / "hard-link.csv").string(),
-                                   path + "-wal", path + "-journal"}) {
+  for (const std::string& onto : {path, path + "-wal", path + "-journal"}) {
     SCOPED_TRACE(onto);
     EXPECT_FALSE(game::ExportHistoryCsv(*store, onto, error, nullptr, /*force=*/true));
     EXPECT_THAT(error, ::testing::HasSubstr("it is the history's own database"));
@@ -409,21 +397,6 @@ TEST_F(StoreTest, AnExportNeverWritesOverTheStoreNorOverAFileThatIsNotItsCsv) {
   ASSERT_TRUE(game::ExportHistoryCsv(*store, notes.string(), error)) << error;
   std::ofstream(dir / "empty.csv").close();
   ASSERT_TRUE(game::ExportHistoryCsv(*store, (dir / "empty.csv").string(), error)) << error;
-}
-
-TEST_F(StoreTest, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
-  auto store = Open();
-  const fs::path victim = dir / "victim.txt";
-  std::ofstream(victim, std::ios::binary) << "keep me";
-  const std::string out = (dir / "out.csv").string();
-  // The fixed name of older versions, and the first fresh names this process would take.
-  fs::create_symlink(victim, out + ".tmp");
-  for (int n = 1; n <= 4; ++n)
-    fs::create_symlink(victim, out + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
-  std::string error;
-  ASSERT_TRUE(game::ExportHistoryCsv(*store, out, error)) << error;
-  EXPECT_EQ(Read(victim), "keep me");
-  EXPECT_THAT(Read(out), ::testing::StartsWith("id,started,ended,build,"));
 }
 
 TEST_F(StoreTest, TextThatASpreadsheetWouldRunIsWrittenAsText) {

@@ -29,6 +29,7 @@ TEST(Menu, FirstLaunchShowsTheInstructionsThenTheMainPageOnTheNextRun) {
     EXPECT_TRUE(f.Shown(kInstructions));
     EXPECT_FALSE(f.Shown(kMain));
     EXPECT_EQ(f.store().GetInt("launched"), 1);
+    EXPECT_TRUE(f.Shown("Menu/Instructions/Box/PlayButton")) << "the first page offers play, not only Back";
     f.Click("Menu/Instructions/Box/BackButton");
     EXPECT_TRUE(f.Shown(kMain));
     EXPECT_FALSE(f.Shown(kInstructions));
@@ -99,6 +100,75 @@ TEST(Menu, AfterGameOverTheStartButtonPlaysAgainInsteadOfResuming) {
   f.Step();
   EXPECT_FALSE(f.menu().MenuShown()) << "playing again goes straight into the new run";
   EXPECT_FALSE(f.state().paused());
+}
+
+// Tab after game over and the panel's "Play again" take one road: a new run in its tutorial,
+// the menu down, the pause button up, and Escape there offers "Resume", never "Start".
+TEST(Menu, TabAndPlayAgainAfterGameOverEndInTheSameState) {
+  struct State {
+    bool menuShown, paused, gameOver, tutorialComplete, pauseButton;
+    int lives;
+    std::string startLabel;
+    bool operator==(const State&) const = default;
+  };
+  std::vector<State> ends;
+  for (bool tab : {true, false}) {
+    SCOPED_TRACE(tab ? "Tab" : "Play again");
+    MenuFixture f;
+    f.Step();
+    f.Click("Menu/Instructions/Box/PlayButton");  // the first launch's way in
+    ASSERT_FALSE(f.menu().MenuShown());
+    f.Press(engine::Key::Tab);
+    f.state().GameOver();
+    f.Step();
+    if (tab)
+      f.Press(engine::Key::Tab);
+    else
+      f.Click("GameOverUi/Box/PlayAgainButton");
+    f.Step(2);
+    State end{f.menu().MenuShown(), f.state().paused(), f.state().gameOver(), f.state().tutorialComplete(),
+              f.Shown("Menu/PauseButton"), f.state().numLives(), ""};
+    f.Press(engine::Key::Escape);
+    ASSERT_TRUE(f.Shown(kMain));
+    end.startLabel = f.Get<engine::Text>("Menu/Main/Box/StartButton/Label").text;
+    ends.push_back(end);
+  }
+  const State expected{false, false, false, false, true, 5, "Resume"};
+  EXPECT_TRUE(ends[0] == expected) << "Tab";
+  EXPECT_TRUE(ends[1] == expected) << "Play again";
+}
+
+// The play screen's pause button is Escape for a finger: shown in play, it opens the main
+// page; hidden under a page and after game over. A tap on it is no jump.
+TEST(Menu, ThePauseButtonOpensTheMainPageAndIsShownOnlyInPlay) {
+  const std::string settings = ui_testing::FreshSettingsPath();
+  {
+    engine::SettingsStore store(settings);
+    store.SetInt("launched", 1);  // not the first launch, which opens on the instructions
+    ASSERT_TRUE(store.Save());
+  }
+  MenuFixture f(settings, "none", {"Menu/Menu.showOnStart=false"});
+  f.Step(2);
+  ASSERT_TRUE(f.Shown("Menu/PauseButton"));
+  f.state().SetJumpEnabled(true);
+  const int jumps = f.state().timesJumped();
+  const engine::Vec2 at = f.Get<engine::Selectable>("Menu/PauseButton").Rect().Center();
+  f.Finger(3, at, true);
+  f.Step();
+  f.Finger(3, at, false);
+  f.Step();
+  EXPECT_TRUE(f.Shown(kMain));
+  EXPECT_TRUE(f.state().paused());
+  EXPECT_FALSE(f.Shown("Menu/PauseButton"));
+  EXPECT_FALSE(f.Shown("Hud/Lives")) << "no panel cuts the display: it is hidden under the page";
+  EXPECT_EQ(f.state().timesJumped(), jumps);
+  f.Click(kStart);
+  EXPECT_TRUE(f.Shown("Menu/PauseButton"));
+  EXPECT_TRUE(f.Shown("Hud/Lives"));
+  f.state().GameOver();
+  f.Step();
+  EXPECT_FALSE(f.Shown("Menu/PauseButton"));
+  std::remove(settings.c_str());
 }
 
 TEST(Menu, EscapeOpensTheMainPageInPlayAndTakesTheWayBackOnAPage) {
@@ -182,6 +252,8 @@ TEST(MainMenu, StoredSoundOffAtEightTenthsIsShownAndApplied) {
   EXPECT_FALSE(f.Object("Menu/Main/Box/SoundButton").ActiveSelf());
   EXPECT_TRUE(f.Object("Menu/Main/Box/NoSoundButton").ActiveSelf());
   EXPECT_EQ(f.store().GetInt("soundEnabled", -1), 0);
+  // Shown from code, not changed by the player: the slider's change path did not run.
+  EXPECT_EQ(f.Count("slider", "control", "Menu/Main/Box/SoundSlider"), 0);
   std::remove(settings.c_str());
 }
 
@@ -195,7 +267,9 @@ TEST(MainMenu, DefaultsAreWrittenAndMovingTheMusicSliderSwitchesMusicOn) {
   f.menu().SwitchToMainMenu();
   f.Step();
 
+  const long writesBefore = f.store().filesWritten();
   f.Click("Menu/Main/Box/MusicButton");  // music off
+  EXPECT_EQ(f.store().filesWritten(), writesBefore + 1);
   EXPECT_EQ(f.store().GetInt("musicEnabled", -1), 0);
   EXPECT_FALSE(f.Get<engine::AudioSource>("Music").enabled);
   EXPECT_TRUE(f.Shown("Menu/Main/Box/NoMusicButton"));
@@ -205,6 +279,10 @@ TEST(MainMenu, DefaultsAreWrittenAndMovingTheMusicSliderSwitchesMusicOn) {
   f.eng->input().MouseMove(slider.PointOf(0.75f).x / 1280, slider.PointOf(0.75f).y / 720);
   f.PointerAt(slider.PointOf(0.75f), false);
   f.Step();
+  // Each change of the slider stores the volume and the switch it turns on with one save.
+  const int changes = f.Count("slider", "control", "Menu/Main/Box/MusicSlider");
+  EXPECT_GE(changes, 1);
+  EXPECT_EQ(f.store().filesWritten(), writesBefore + 1 + changes);
   EXPECT_NEAR(slider.Value(), 0.75f, 0.01f);
   EXPECT_EQ(f.store().GetInt("musicEnabled", -1), 1);
   EXPECT_NEAR(f.store().GetFloat("musicVolume"), 0.75f, 0.01f);
@@ -283,6 +361,14 @@ TEST(Menu, ALinkLostInPlayBringsUpTheMainPageWithTheMessage) {
         EXPECT_TRUE(f.Shown(kMain));
         EXPECT_EQ(message.text, "Lost the connection to the Quorvel device");
         EXPECT_TRUE(f.Get<engine::Button>(kStart).interactable) << "play on with the keyboard";
+        // Won back: a short notice takes the message's place, then the line clears.
+        for (int i = 0; i < 600 && adapter.LinkLost(); ++i) f.Step();
+        ASSERT_FALSE(adapter.LinkLost());
+        f.Step();
+        EXPECT_EQ(message.text, "Squeeze device back");
+        f.Step(3 * 60 + 2);
+        EXPECT_EQ(message.text, "");
+        EXPECT_EQ(f.Count("notice", "shown", "true"), 1);
         f.Click(kStart);
         EXPECT_FALSE(f.state().paused());
         break;
@@ -297,6 +383,37 @@ TEST(Menu, ALinkLostInPlayBringsUpTheMainPageWithTheMessage) {
         EXPECT_FALSE(f.menu().MenuShown());
         EXPECT_EQ(f.state().paused(), pausedBefore);
         break;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// On a phone held sideways (844×390, the canvas scaled by 0.54) every control of the pages a
+// run passes through is at least 48 pixels high and every text at least 16 pixels, and each
+// page fits the short side.
+TEST(Menu, AtAPhonesFrameEveryControlIsAFingerHighAndEveryTextReadable) {
+  MenuFixture f;
+  f.Step();
+  const float scale = engine::Canvas::ScaleFor(844, 390, engine::Canvas::kReference);
+  for (const char* root : {"Menu/Main", "Menu/Instructions", "Menu/PauseButton", "TutorialText", "GameOverUi"}) {
+    SCOPED_TRACE(root);
+    engine::GameObject& o = f.Object(root);
+    std::vector<engine::Selectable*> controls;
+    std::vector<engine::Text*> texts;
+    o.GetComponentsInChildren(controls, /*includeHidden=*/true);
+    o.GetComponentsInChildren(texts, true);
+    EXPECT_FALSE(controls.empty() && texts.empty());
+    for (const engine::Selectable* c : controls) {
+      const auto* rt = c->GetComponent<engine::RectTransform>();
+      ASSERT_NE(rt, nullptr);
+      EXPECT_GE(rt->size.y * scale, 48.0f) << c->gameObject().Path();
+    }
+    for (const engine::Text* t : texts) EXPECT_GE(static_cast<float>(t->fontSize) * scale, 16.0f) << t->gameObject().Path();
+    if (engine::GameObject* box = o.FindChild("Box")) {
+      EXPECT_LE(box->GetComponent<engine::RectTransform>()->size.y, engine::Canvas::kReference.y) << "fits the short side";
     }
   }
 }

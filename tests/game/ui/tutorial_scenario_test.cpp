@@ -4,11 +4,15 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <fstream>
 
 #include <string>
 #include <vector>
 
+#include "engine/ui/selectable.h"
 #include "support/headless_run.h"
 
 namespace {
@@ -67,7 +71,7 @@ TEST(TutorialScenario, TheMessagesFollowThePlayerThroughTheTutorial) {
     ASSERT_EQ(steps, (std::vector<std::string>{"Jump", "AirJump", "Eat", "Eaten", "Avoid", "Avoid", "Done"}));
 
     // Jumping is on from the message that asks for it, not before: Space at frame 10 did nothing.
-    EXPECT_EQ(messages[0]["message"], "Press Space, or tap the screen, to jump");
+    EXPECT_EQ(messages[0]["message"], "Press Space to jump");
     const auto on = run.Find("flag", "jumpEnabled", true);
     ASSERT_FALSE(on.empty());
     EXPECT_EQ(on[0]["frame"], messages[0]["frame"]);
@@ -161,8 +165,9 @@ TEST(TutorialScenario, TheLastMessageGoesAlsoWhenAMenuShowsTheBoxAgain) {
   run.showMenu = true;
   run.Script(R"({"steps": [{"frame": 3, "call": "Menu/Menu.HideMenu"}, {"frame": 100, "call": ["Menu/Menu.ShowMenu", true]},
                            {"frame": 110, "press": "Tab"}, {"frame": 120, "call": "Menu/Menu.HideMenu"},
-                           {"frame": 90, "screenshot": "up.png"}, {"frame": 200, "screenshot": "run.png"}]})");
-  ASSERT_EQ(run.Run({"--frames", "201", "--device", "none"}), 0) << run.Stderr();
+                           {"frame": 90, "screenshot": "up.png"}, {"frame": 300, "screenshot": "run.png"}]})");
+  // Frame 300: the first stage's banner, over the same spot, has gone too.
+  ASSERT_EQ(run.Run({"--frames", "301", "--device", "none"}), 0) << run.Stderr();
   EXPECT_EQ(run.Find("flag", "tutorialComplete", true).at(0)["frame"], 110);
   // The middle of the box, below the row of lives: its dark blue while the message is up,
   // the sky once it has gone.
@@ -186,11 +191,11 @@ TEST(TutorialScenario, WithADeviceASqueezeHeldStartsTheRun) {
   const auto messages = Messages(run);
   ASSERT_GE(messages.size(), 2u);
   // The device connects some seconds in: the jump message is worded again once it has.
-  EXPECT_EQ(messages[0]["message"], "Press Space, or tap the screen, to jump");
+  EXPECT_EQ(messages[0]["message"], "Press Space to jump");
   EXPECT_EQ(messages[1]["step"], "Jump");
-  EXPECT_EQ(messages[1]["message"], "Squeeze the device, or press Space, to jump");
+  EXPECT_EQ(messages[1]["message"], "Squeeze the device to jump");
   EXPECT_EQ(messages.back()["step"], "Done");
-  EXPECT_EQ(messages.back()["message"], "Press Tab, or hold a squeeze, to start the scored run");
+  EXPECT_EQ(messages.back()["message"], "Hold a squeeze to start the scored run");
   EXPECT_LT(FrameOf(messages, messages.size() - 1), 1600);
 
   const auto complete = run.Find("flag", "tutorialComplete", true);
@@ -201,6 +206,95 @@ TEST(TutorialScenario, WithADeviceASqueezeHeldStartsTheRun) {
   const auto started = run.OfType("analytics");
   ASSERT_FALSE(started.empty());
   EXPECT_EQ(started[0]["SkippedTutorial"], false);
+}
+
+}  // namespace
+
+namespace {
+
+// A whole run by touch alone, no key pressed: the first launch's page, the tutorial (its
+// messages speak of taps), its "Start the run" button, the game over and "Play again".
+TEST(TutorialScenario, ARunByTouchAloneSpeaksOfTapsAndEndsByItsButtons) {
+  HeadlessRun run("tutorial-touch");
+  run.showMenu = true;
+  run.Script(R"({"steps": [
+    {"frame": 2, "tap": "Menu/Instructions/Box/PlayButton"},
+    {"frame": 60, "touchDown": 1}, {"frame": 62, "touchUp": 1},
+    {"frame": 80, "touchDown": 1}, {"frame": 82, "touchUp": 1},
+    {"frame": 1720, "tap": "TutorialText/StartRunButton"},
+    {"frame": 1760, "call": "GameState/GameState.GameOver"},
+    {"frame": 1800, "tap": "GameOverUi/Box/PlayAgainButton"},
+    {"frame": 1880, "screenshot": "again.png"}]})");
+  ASSERT_EQ(run.Run({"--frames", "1900", "--device", "none"}), 0) << run.Stderr();
+  EXPECT_TRUE(run.OfType("error").empty()) << run.OfType("error").front().dump();
+
+  const auto messages = Messages(run);
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0]["message"], "Tap the screen to jump");
+  std::string done;
+  for (const auto& m : messages)
+    if (m["step"] == "Done") done = m["message"];
+  EXPECT_EQ(done, "Tap \"Start the run\" when you are ready");
+  for (const auto& m : messages) {
+    const std::string text = m["message"];
+    for (const char* key : {"Space", "Tab", "Esc", "press"})
+      EXPECT_EQ(text.find(key), std::string::npos) << text;
+  }
+  const auto started = run.OfType("analytics");
+  ASSERT_FALSE(started.empty());
+  EXPECT_EQ(started[0]["event"], "GameStarted");
+  EXPECT_EQ(started[0]["frame"], 1720);
+  EXPECT_EQ(started[0]["SkippedTutorial"], false);
+
+  // Play again: a new scene whose tutorial goes on at once and still speaks of taps.
+  const auto scenes = run.OfType("scene");
+  ASSERT_EQ(scenes.size(), 2u);
+  const long again = scenes[1]["frame"].get<long>();
+  EXPECT_GT(again, 1800);
+  EXPECT_LE(again, 1802);
+  EXPECT_TRUE(run.Find("flag", "paused", true, again + 1).empty()) << "the menu stays down";
+  bool tapWording = false;
+  for (const auto& m : messages)
+    if (m["frame"].get<long>() > again) tapWording |= m["message"] == "Tap the screen to jump";
+  EXPECT_TRUE(tapWording);
+}
+
+}  // namespace
+
+namespace {
+
+double Luminance(double r, double g, double b) {
+  auto lin = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// The tutorial's box is opaque, so its words read the same over sky, clouds and trees;
+// and the keys' focus outline stands out from the pages' box.
+TEST(TutorialScenario, TheBoxHidesWhatIsBehindItsWordsAndTheFocusOutlineStandsOut) {
+  SDL_Surface* loaded = IMG_Load(CHOMP_ASSET_DIR "/sprites/ui/message_box.png");
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* img = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  const auto* p = static_cast<const std::uint8_t*>(img->pixels) + (img->h / 2) * img->pitch + (img->w / 2) * 4;
+  const double box = Luminance(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
+  const int alpha = p[3];
+  SDL_FreeSurface(img);
+  EXPECT_EQ(alpha, 255) << "nothing shows through";
+
+  std::ifstream in(CHOMP_ASSET_DIR "/scenes/game.json");
+  const nlohmann::json scene = nlohmann::json::parse(in);
+  nlohmann::json color;
+  for (const auto& o : scene["objects"])
+    if (o["name"] == "TutorialText")
+      for (const auto& c : o["children"][0]["children"][0]["components"])
+        if (c["type"] == "Text") color = c["color"];
+  ASSERT_TRUE(color.is_array());
+  EXPECT_GE(Contrast(Luminance(color[0], color[1], color[2]), box), 4.5);
+
+  const engine::ControlLooks looks;
+  const double pageBox = Luminance(0x1b / 255.0, 0x26 / 255.0, 0x3b / 255.0);
+  EXPECT_GE(Contrast(Luminance(looks.outline.r, looks.outline.g, looks.outline.b), pageBox), 3.0);
 }
 
 }  // namespace

@@ -10,15 +10,6 @@
 namespace game {
 namespace {
 
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += separator;
-    out += items[i];
-  }
-  return out;
-}
-
 // "10 s", "2.5 s".
 std::string SecondsText(float seconds) {
   char text[32];
@@ -130,7 +121,7 @@ engine::Task CentralBackend::Discover(LinkSession& link, ServicesMap wanted) {
     co_return;
   }
   std::string error = "Couldn't find some characteristics: ";
-  for (const auto& [service, list] : discovery->toFind) error += "(" + service + "): " + Join(list, ", ") + ", ";
+  for (const auto& [service, list] : discovery->toFind) error += "(" + service + "): " + JoinIds(list, ", ") + ", ";
   link.Fail(error);
   // Nothing will use this connection, and nothing else would ever drop it: a peripheral kept
   // connected stops advertising, and the next attempt's scan would never find it.

@@ -49,7 +49,7 @@ TEST_F(ShippedScene, ConnectsAtStartAndAHeldKeySqueezesTheVirtualDevice) {
   auto* indicator = eng->scene().FindObjectOfType<game::DeviceIndicator>();
   ASSERT_NE(indicator, nullptr);
   const engine::Vec3 rest = indicator->gameObject().localPosition;
-  EXPECT_EQ(indicator->StatusText(), "Squeeze device: connected\nHold J to squeeze (virtual device)");
+  EXPECT_EQ(indicator->StatusText(), "Squeeze device connected\nHold J to squeeze");
 
   eng->input().PressKey(engine::Key::J);
   ASSERT_TRUE(StepUntil([&] { return state->timesJumped() == 1; }, 30));
