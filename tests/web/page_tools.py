@@ -33,9 +33,15 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         encoding = next((e for e in ("br", "gzip") if e in accepted and os.path.isfile(f"{path}.{e[:2]}")), None)
         packed = f"{path}.{encoding[:2]}" if encoding else None
         if packed:
+            modified = self.date_time_string(int(os.path.getmtime(packed)))
+            if self.headers.get("If-Modified-Since") == modified:
+                self.send_response(304)
+                self.end_headers()
+                return None
             with open(packed, "rb") as f:
                 body = f.read()
             self.send_response(200)
+            self.send_header("Last-Modified", modified)
             self.send_header("Content-Type", self.guess_type(path))
             self.send_header("Content-Encoding", encoding)
             self.send_header("Content-Length", str(len(body)))
