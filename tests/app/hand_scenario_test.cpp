@@ -54,7 +54,7 @@ TEST(HandScenario, ARestLevelDriftingPastTheBoundAsksToCalibrateOnceWithoutPausi
   const auto notices = Shown(run);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0]["kind"], "drift");
-  EXPECT_EQ(notices[0]["text"], "The device's rest level has moved too far to follow: calibrate?");
+  EXPECT_EQ(notices[0]["text"], "The device's rest level has moved: calibrate?");
   EXPECT_FALSE(PausedAfter(run, notices[0]["frame"].get<long>())) << "a notice never pauses by itself";
   // Unanswered, it goes by itself.
   bool gone = false;

@@ -465,6 +465,8 @@ class Phone:
     def __init__(self, cdp, origin):
         self.cdp, self.origin, self.seen = cdp, origin, 0
         self.lines = []
+        self.looked = 0  # the lines `until` has looked at
+        self.tapped = {}  # each control tapped: its CSS height
 
     async def load(self, query=f"?arg=--trace&arg={TRACE}&arg=--seed&arg=7"):
         await self.cdp.navigate(f"{self.origin}/index.html{query}")
@@ -472,7 +474,7 @@ class Phone:
                                 "typeof _chomp_control_on_frame === 'function' && "
                                 f"FS.analyzePath('{TRACE}').exists", 60, "the game did not start")
         await self.cdp.evaluate(PAGE_HELPERS)
-        self.seen, self.lines = 0, []
+        self.seen, self.lines, self.looked = 0, [], 0
 
     async def read(self):
         text = await self.cdp.evaluate(f"chompTest.trace({self.seen})")
@@ -485,7 +487,10 @@ class Phone:
     async def until(self, test, seconds, what):
         deadline = time.monotonic() + seconds
         while True:
-            for line in await self.read():
+            await self.read()
+            while self.looked < len(self.lines):
+                line = self.lines[self.looked]
+                self.looked += 1
                 if test(line):
                     return line
             if time.monotonic() > deadline:
@@ -505,6 +510,7 @@ class Phone:
         while True:
             path, box = await self.control(*paths)
             if box:
+                self.tapped[path] = box["h"]
                 await self.cdp.tap(box["x"], box["y"])
                 return path
             if time.monotonic() > deadline:
@@ -534,16 +540,26 @@ async def whole_run_by_touch(phone):
     audio = "(Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none'"
     if await cdp.evaluate(audio) == "running":
         raise Failure("the sound ran before any gesture: the test would not show that a tap starts it")
-    await phone.tap_control("Menu/Instructions/Box/StartButton", "Menu/Instructions/Box/BackButton")
+    # The first frames settle the pages (a device that cannot connect brings the main page up).
+    await asyncio.sleep(1.5)
+    tapped = await phone.tap_control("Menu/Instructions/Box/PlayButton", "Menu/Instructions/Box/BackButton")
     await cdp.wait_for(f"{audio} === 'running'", 5, "the sound did not start on the first tap")
-    if (await phone.until(lambda l: l.get("type") == "page" and l.get("shown"), 10, "no page after the tap"))[
-            "name"] == "MainMenu":
+    # Play goes to the tutorial; from the main page its Start does.
+    first = None
+    if not tapped.endswith("BackButton"):
+        try:
+            first = await phone.until(lambda l: l.get("type") == "tutorial", 8, "no tutorial after Play")
+        except Failure:
+            if not main_menu_up(phone.lines):
+                raise
+    if first is None:
         await phone.tap_control("Menu/Main/Box/StartButton")
     step = None
     deadline = time.monotonic() + 90
     while step != "Done":
-        line = await phone.until(lambda l: l.get("type") == "tutorial", max(1, deadline - time.monotonic()),
-                                 f"the tutorial did not go on from {step}")
+        line = first or await phone.until(lambda l: l.get("type") == "tutorial", max(1, deadline - time.monotonic()),
+                                          f"the tutorial did not go on from {step}")
+        first = None
         step = line["step"]
         await asyncio.sleep(0.3)
         if step == "Jump":
@@ -556,13 +572,17 @@ async def whole_run_by_touch(phone):
     if not path:
         return "the tutorial's last step (it shows no \"Start the run\" button yet)"
     await phone.tap_control(path)
-    await phone.until(lambda l: l.get("type") == "tutorial" and l.get("step") == "Over", 10,
-                      "\"Start the run\" did not start the run")
+    await phone.until(lambda l: l.get("type") == "flag" and l.get("name") == "tutorialComplete" and l.get("value"),
+                      10, "\"Start the run\" did not start the run")
     over = await phone.until(lambda l: l.get("type") == "gameOverPanel", 150, "the run did not end")
     await phone.tap_control("GameOverUi/Box/PlayAgainButton")
     await phone.until(lambda l: l.get("type") == "scene" and not l.get("gameOver"), 10, "Play again did not play")
     if await cdp.evaluate("chompTest.keys") != 0:
         raise Failure("a key event reached the page: the run was not by touch alone")
+    # Every control the finger needed is finger sized on the phone (48 CSS pixels, the guidelines' size).
+    small = {p: round(h, 1) for p, h in phone.tapped.items() if h < 47.5}
+    if small:
+        raise Failure(f"controls under 48 CSS pixels high at {PHONE}: {small}")
     return f"game over (score {over.get('score')}) and Play again"
 
 
@@ -647,8 +667,15 @@ async def run_phone(build):
         # A hidden page is the background: the game pauses under its main page.
         await cdp.send("Target.createTarget", {"url": "about:blank"}, session=False)
         await cdp.wait_for("document.visibilityState === 'hidden'", 10, "the page was not hidden by another tab")
-        await phone.until(page_shown("MainMenu"), 10, "a hidden page did not pause the game")
-        report.append("hidden: paused under the main page")
+        await phone.until(lambda l: l.get("type") == "background" and l.get("value"), 10,
+                          "a hidden page did not send the game to the background")
+        up = {}
+        for l in phone.lines:
+            if l.get("type") == "page":
+                up[l["name"]] = l.get("shown")
+        if not any(up.values()):
+            raise Failure(f"the game in the background shows no page of its menu: {up}")
+        report.append("hidden: in the background under its menu")
         await cdp.close()
     finally:
         chromium.close()
@@ -657,6 +684,8 @@ async def run_phone(build):
         except OSError:
             pass
     print("browser: phone " + "; ".join(report))
+    print("browser: phone controls tapped (CSS px high): " +
+          ", ".join(f"{p.split('/')[-1]} {h:.0f}" for p, h in sorted(phone.tapped.items())))
 
 
 class Chromium:

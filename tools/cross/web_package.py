@@ -7,7 +7,7 @@
     web_package.py page GAME WEB                  beside the linked game in GAME: the page, its
                                                   manifest and icons from WEB, a service worker
                                                   whose version is a hash of every file it caches,
-                                                  and a .gz of each file that compresses
+                                                  and a .gz and a .br of each file that compresses
 
 The desktop keeps its assets as they are; only the page's copy changes.
 """
@@ -131,14 +131,23 @@ def assets(src, out, sources):
           f"font cut to {len(chars)} characters, sprites with a palette, {len(renamed)} sounds as OGG")
 
 
-def gzip_file(path):
+def compress_file(path):
+    """FILE.gz for every browser, FILE.br (Brotli, a fifth smaller) for those that take it over
+    https; the sizes: raw, gzip, Brotli."""
+    try:
+        import brotli
+    except ImportError:
+        fail("python3-brotli is missing (apt-get install python3-brotli)")
     with open(path, "rb") as f:
         data = f.read()
     # mtime 0: the same build gives the same bytes.
     packed = gzip.compress(data, compresslevel=9, mtime=0)
     with open(path + ".gz", "wb") as f:
         f.write(packed)
-    return len(data), len(packed)
+    smaller = brotli.compress(data, quality=11, lgwin=24)
+    with open(path + ".br", "wb") as f:
+        f.write(smaller)
+    return len(data), len(packed), len(smaller)
 
 
 def page(game, web):
@@ -162,19 +171,21 @@ def page(game, web):
     worker = worker.replace("@VERSION@", version).replace("@FILES@", json.dumps(["./"] + files))
     with open(os.path.join(game, "sw.js"), "w", encoding="utf-8") as f:
         f.write(worker)
-    raw = packed = 0
+    raw = packed = brotli_packed = 0
     for name in files + ["sw.js"]:
         path = os.path.join(game, name)
         if name.endswith(GZIPPED):
-            r, p = gzip_file(path)
+            r, p, b = compress_file(path)
         else:
-            r = p = os.path.getsize(path)
+            r = p = b = os.path.getsize(path)
         raw += r
         packed += p
-    sizes = {"version": version, "raw": raw, "compressed": packed}
+        brotli_packed += b
+    sizes = {"version": version, "raw": raw, "compressed": packed, "brotli": brotli_packed}
     with open(os.path.join(game, "page-sizes.json"), "w", encoding="utf-8") as f:
         json.dump(sizes, f)
-    print(f"web: page version {version}, {raw / 1e6:.2f} MB, {packed / 1e6:.2f} MB compressed")
+    print(f"web: page version {version}, {raw / 1e6:.2f} MB, {packed / 1e6:.2f} MB as gzip, "
+          f"{brotli_packed / 1e6:.2f} MB as Brotli")
 
 
 def main(argv):

@@ -93,7 +93,8 @@ void SessionRecorder::End() {
     // A squeeze still held at the end counts with its peak so far; a run without a squeeze
     // has no peak (the device at rest beside a keyboard run is none).
     const float peak = detector ? std::max(peakLevel_, detector->squeezePeak()) : peakLevel_;
-    const float clenched = detector ? detector->clenchedLevel() : 0;
+    // At the end of the program the detector may be gone before this: its last frame's levels hold.
+    const float clenched = detector ? detector->clenchedLevel() : lastClenched_;
     if (clenched > 0 && peak > 0) session_.peakPercent = peak / clenched * 100.0;
     session_.nearMisses = nearMisses_;
     session_.fatigueNotices = fatigueNotices_;
@@ -101,7 +102,7 @@ void SessionRecorder::End() {
       session_.medianPeakPercent = Median(peakShares_) * 100.0;
       session_.medianHoldSeconds = Median(holds_);
     }
-    const float span = detector ? detector->hand().Span() : 0;
+    const float span = detector ? detector->hand().Span() : lastSpan_;
     session_.driftPercent = span > 0 ? farthestDrift_ / span * 100.0 : 0.0;
   }
   history_->EndSession(sessionId_, session_);
@@ -119,8 +120,11 @@ void SessionRecorder::Update() {
     return;
   }
   if (!s->paused()) session_.secondsPlayed += time().unscaledDeltaTime;
-  if (const QuorvelController* d = detector_.Get())
+  if (const QuorvelController* d = detector_.Get()) {
     if (std::abs(d->hand().Offset()) > std::abs(farthestDrift_)) farthestDrift_ = d->hand().Offset();
+    lastClenched_ = d->clenchedLevel();
+    lastSpan_ = d->hand().Span();
+  }
 }
 
 void SessionRecorder::Destroyed() {

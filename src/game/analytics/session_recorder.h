@@ -52,6 +52,7 @@ class SessionRecorder : public engine::Component {
   int nearMisses_ = 0;
   int fatigueNotices_ = 0;
   float farthestDrift_ = 0;  // raw units, signed
+  float lastClenched_ = 0, lastSpan_ = 0;
 };
 
 }  // namespace game

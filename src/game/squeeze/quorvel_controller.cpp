@@ -216,8 +216,8 @@ void QuorvelController::FollowFrom() {
 
 void QuorvelController::FollowHand() {
   hand_.settings = follow;  // the settings as the scene or a test has them now
+  const double now = frameTime_ = RealTime();
   if (!windowsReady_) return;
-  const double now = RealTime();
   const HandFollower::Frame step = hand_.Step(now, time().unscaledDeltaTime, squeezing_, squeezeThreshold);
   ApplyDrift();
   if (hand_.Active() && now >= nextRestTrace_) {

@@ -159,7 +159,8 @@ class QuorvelController : public engine::Component, public ISqueezeInput {
     if (timesToSum != windowsSizedFor_) SizeWindows();
     samples_.Add(sample.fsr1, sample.fsr2);
     const float level = Level();
-    const double now = RealTime();
+    // The frame's real time, taken once a frame: the samples of a frame share it.
+    const double now = frameTime_;
     hand_.Level(level, now);
     if (squeezing_) {
       if (level > 0 && level < releaseThreshold)
@@ -237,6 +238,7 @@ class QuorvelController : public engine::Component, public ISqueezeInput {
   HandFollower hand_;
   float appliedDrift_ = 0;  // what the thresholds carry of hand_.Offset()
   double nextRestTrace_ = 0;
+  double frameTime_ = 0;
   EffortList effortDelegates_;
   HandList nearMissDelegates_;
   HandList driftDelegates_;

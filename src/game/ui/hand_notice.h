@@ -31,7 +31,7 @@ class HandNotice : public engine::Component {
   engine::Ref<engine::Button> offButton;
   std::string nearMissText = "Squeezes are not reaching the jump: calibrate?";
   std::string fatigueText = "Your squeezes are getting weaker: rest your hand?";
-  std::string driftText = "The device's rest level has moved too far to follow: calibrate?";
+  std::string driftText = "The device's rest level has moved: calibrate?";
   float showSeconds = 12;            // a notice not answered goes after this long
   float leastSecondsBetween = 180;   // from one notice to the next
   int nearMissesToNotice = 3;        // near misses ...

@@ -1,6 +1,7 @@
 #include "game/device/link/bluetooth_adapter.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/text.h"
 
@@ -25,6 +26,12 @@ std::string JoinIds(const std::vector<std::string>& ids, const char* separator) 
     out += ids[i];
   }
   return out;
+}
+
+std::string SecondsText(float seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(seconds));
+  return text;
 }
 
 void LinkSession::Refuse(const std::string& message) {
