@@ -115,7 +115,7 @@ def hud():
         rect((10, 0), (210, 52), (1, 0.5), pivot=(0, 0.5)),
         {"type": "Panel", "color": "#7a1020", "borderColor": "#ffd166", "borderWidth": 2}],
         "children": [{"name": "Label", "components": [stretch(), {
-            "type": "Text", "text": "Last chance!", "fontSize": 28, "color": "#ffffff", "anchor": "center"}]}]}
+            "type": "Text", "text": "Last chance!", "fontSize": 30, "color": "#ffffff", "anchor": "center"}]}]}
     lives = {"name": "Lives", "components": [
         rect((20, -16), (row_width, ROW_HEIGHT), (0, 1), pivot=(0, 1)),
         {"type": "Panel", "color": [0.06, 0.11, 0.17, 0.38]},
@@ -132,7 +132,7 @@ def hud():
         rect((0, 40), (540, 130)),
         {"type": "Panel", "color": BOX, "borderColor": "#ffd166", "borderWidth": 3}],
         "children": [text("Title", "Stage 1 of 5", (0, 18), (520, 66), 54, "#ffd166"),
-                     text("Subtitle", "", (0, -36), (520, 36), 28, INK)]}
+                     text("Subtitle", "", (0, -36), (520, 36), 30, INK)]}
     return {"name": "Hud", "//": "Lives top left, the score top right, the stage banner; made by tools/make_hud.py.",
             "components": [
         {"type": "Canvas", "sortOrder": 10},
@@ -147,27 +147,27 @@ def hud():
 
 
 def game_over():
-    # "New best!" stands where the best score would: a run that set it shows no gap.
-    # The hint names Tab to keyboard players only; a finger has the button.
-    hint = text("Hint", "or press Tab", (0, -160), (540, 40), 30, MUTED)
+    # "New best!" stands where the best score would: a run that set it shows no gap. The
+    # hint below the box names Tab to keyboard players only (a finger has the button), and
+    # leaves no gap in the box when it says nothing.
+    hint = text("Hint", "or press Tab", (0, -225), (540, 40), 30, INK)
     hint["components"].append({"type": "InputWording", "keys": "or press Tab", "touch": "", "device": ""})
-    box = {"name": "Box", "components": [rect(size=(600, 440)), {"type": "Panel", "color": BOX, "borderColor": INK,
+    box = {"name": "Box", "components": [rect(size=(600, 380)), {"type": "Panel", "color": BOX, "borderColor": INK,
                                                                  "borderWidth": 3, "raycastTarget": True}],
            "children": [
-               text("Title", "Game over", (0, 150), (540, 76), 60, "#ff6b6b"),
-               text("Score", "Score: 0", (0, 72), (540, 56), 44),
-               text("Best", "Best: 0", (0, 18), (540, 44), 32, MUTED),
-               text("NewBest", "New best!", (0, 18), (540, 44), 32, "#ffd166", active=False),
+               text("Title", "Game over", (0, 125), (540, 76), 60, "#ff6b6b"),
+               text("Score", "Score: 0", (0, 50), (540, 56), 44),
+               text("Best", "Best: 0", (0, -2), (540, 44), 32, MUTED),
+               text("NewBest", "New best!", (0, -2), (540, 44), 32, "#ffd166", active=False),
                {"name": "PlayAgainButton", "components": [
-                   rect((0, -74), (360, 90)), {"type": "Image", "color": "#2a9d8f"},
+                   rect((0, -110), (360, 90)), {"type": "Image", "color": "#2a9d8f"},
                    {"type": "Button", "onClick": ["Menu/Menu.HideMenu"], "cancel": False}],
                 "children": [{"name": "Label", "components": [stretch(), {
-                    "type": "Text", "text": "Play again", "fontSize": 36, "color": "#ffffff", "anchor": "center"}]}]},
-               hint]}
+                    "type": "Text", "text": "Play again", "fontSize": 36, "color": "#ffffff", "anchor": "center"}]}]}]}
     return {"name": "GameOverUi", "active": False, "//": "Shown by the game state at game over; see Hud's GameOverPanel.",
             "components": [{"type": "Canvas", "sortOrder": 50}],
             "children": [{"name": "Dim", "components": [stretch(), {"type": "Panel", "color": [0.03, 0.06, 0.1, 0.62],
-                                                                    "raycastTarget": True}]}, box]}
+                                                                    "raycastTarget": True}]}, box, hint]}
 
 
 def connect_sound():

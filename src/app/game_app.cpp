@@ -29,7 +29,6 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
-#include <emscripten/html5.h>
 #endif
 
 #ifndef CHOMP_VERSION
@@ -117,6 +116,18 @@ class GameRun {
   engine::Engine* engine() { return engine_.get(); }
 
  private:
+  // The steps of Begin, in order; each gives an exit status when the run ends there.
+  // The command line, --help and --version, and the folders the run needs.
+  std::optional<int> ReadOptions(int argc, char** argv);
+  // The platform (window or headless) and the engine on it.
+  std::optional<int> MakeEngine();
+  // --trace: the file, and the engine's trace and log sent to it.
+  std::optional<int> OpenTrace();
+  // The seed, the script's actions, --set, the device, the analytics, the script and the scene.
+  std::optional<int> LoadGame();
+  // What each frame does besides the game: the script's hooks, drawing, the profile.
+  void PrepareFrames();
+
   Options opt_;
   // Declared before the engine: the engine's teardown still writes to it.
   TraceWriter trace_;
@@ -131,6 +142,18 @@ class GameRun {
 };
 
 std::optional<int> GameRun::Begin(int argc, char** argv) {
+  if (const std::optional<int> status = ReadOptions(argc, argv)) return status;
+  if (!opt_.exportHistory.empty())
+    return ExportHistory(AnalyticsStorePath(opt_.analytics, engine::SdlUserDataFolder()), opt_.exportHistory,
+                         opt_.force);
+  if (const std::optional<int> status = MakeEngine()) return status;
+  if (const std::optional<int> status = OpenTrace()) return status;
+  if (const std::optional<int> status = LoadGame()) return status;
+  PrepareFrames();
+  return std::nullopt;
+}
+
+std::optional<int> GameRun::ReadOptions(int argc, char** argv) {
   try {
     opt_ = ParseCommandLine(argc, argv);
   } catch (const UsageError& e) {
@@ -154,11 +177,10 @@ std::optional<int> GameRun::Begin(int argc, char** argv) {
     std::cerr << "chimera-chomp: " << error << "\n";
     return 1;
   }
+  return std::nullopt;
+}
 
-  if (!opt_.exportHistory.empty())
-    return ExportHistory(AnalyticsStorePath(opt_.analytics, engine::SdlUserDataFolder()), opt_.exportHistory,
-                         opt_.force);
-
+std::optional<int> GameRun::MakeEngine() {
   engine::SdlPlatformOptions popt;
   popt.headless = opt_.headless;
   popt.fixedFrameLength = opt_.dt;
@@ -182,21 +204,26 @@ std::optional<int> GameRun::Begin(int argc, char** argv) {
   config.fixedFrameLength = opt_.dt;
   config.settingsPath = opt_.settings;
   engine_ = std::make_unique<engine::Engine>(config, std::move(platform), registry);
-  engine::Engine& engine = *engine_;
+  return std::nullopt;
+}
 
-  if (!opt_.trace.empty()) {
-    if (!trace_.Open(opt_.trace)) {
-      std::cerr << "chimera-chomp: cannot write the trace file " << opt_.trace << "\n";
-      return 1;
-    }
-    // The engine itself, not engine_: the sinks still run while engine_ is being reset.
-    engine::Engine* e = &engine;
-    engine.traceSink = [this, e](const char* type, std::span<const engine::TraceField> fields) {
-      trace_.Write(e->time().frameCount, type, fields);
-    };
-    engine::SetLogSink([e](std::string_view line) { e->Trace("log", {{"line", std::string(line)}}); });
+std::optional<int> GameRun::OpenTrace() {
+  if (opt_.trace.empty()) return std::nullopt;
+  if (!trace_.Open(opt_.trace)) {
+    std::cerr << "chimera-chomp: cannot write the trace file " << opt_.trace << "\n";
+    return 1;
   }
+  // The engine itself, not engine_: the sinks still run while engine_ is being reset.
+  engine::Engine* e = engine_.get();
+  e->traceSink = [this, e](const char* type, std::span<const engine::TraceField> fields) {
+    trace_.Write(e->time().frameCount, type, fields);
+  };
+  engine::SetLogSink([e](std::string_view line) { e->Trace("log", {{"line", std::string(line)}}); });
+  return std::nullopt;
+}
 
+std::optional<int> GameRun::LoadGame() {
+  engine::Engine& engine = *engine_;
   if (opt_.seeded) game::SeededRandom::shared().Reseed(opt_.seed);
 
   AddDeviceScriptActions(actions_);
@@ -214,7 +241,11 @@ std::optional<int> GameRun::Begin(int argc, char** argv) {
     std::cerr << "chimera-chomp: " << e.what() << "\n";
     return 1;
   }
+  return std::nullopt;
+}
 
+void GameRun::PrepareFrames() {
+  engine::Engine& engine = *engine_;
   engine.beforeUpdateHook = [this](long frame) { script_->BeforeUpdate(*engine_, frame); };
   engine.afterRenderHook = [this](long) { script_->AfterRender(*engine_); };
 
@@ -229,7 +260,6 @@ std::optional<int> GameRun::Begin(int argc, char** argv) {
     engine.platform().RecordFrames(&recorded_);
   }
   last_ = engine.platform().Now();
-  return std::nullopt;
 }
 
 bool GameRun::Frame() {
@@ -296,16 +326,15 @@ void BrowserFrame(void* arg) {
   EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0); }, status);
 }
 
-// A hidden tab gets no animation frames; a slow timer keeps the device's waits going there.
-EM_BOOL VisibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-  if (e->hidden)
-    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 100);
-  else
-    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
-  return EM_FALSE;
-}
-
 }  // namespace
+
+// A hidden page gets no animation frames, so the browser's loop stops there; the page calls
+// this from a slow timer instead (system_web.js), so the game still goes to the background
+// and lets the device go, and its waits go on. The loop's next animation frame on the return
+// takes over again.
+extern "C" EMSCRIPTEN_KEEPALIVE void chomp_hidden_frame() {
+  if (running) BrowserFrame(running);
+}
 
 // For the page and its test: where a control of the game is, so a real touch can reach it.
 // Writes x, y, width, height over the frame (0..1 from the top-left) into `box`; 0 when
@@ -329,7 +358,6 @@ int RunGame(int argc, char** argv) {
     return *status;
   }
   running = run;
-  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, VisibilityChanged);
   // Returns at once; the browser calls the frame from now on, and the run ends in it.
   emscripten_set_main_loop_arg(BrowserFrame, run, 0, 0);
   return 0;

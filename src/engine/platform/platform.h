@@ -39,7 +39,7 @@ class Platform {
   // A real clock in seconds, for the frame length when none is fixed.
   virtual double Now() = 0;
   virtual Audio& audio() = 0;
-  // The frame's size in pixels (what is drawn and saved; a window shows it letterboxed).
+  // The frame's size in pixels (what is drawn and saved); a window's follows the window.
   virtual int FrameWidth() const { return 1280; }
   virtual int FrameHeight() const { return 720; }
   virtual void SetScreenSaverEnabled(bool /*enabled*/) {}

@@ -10,7 +10,7 @@ namespace engine {
 struct SdlPlatformOptions {
   // No window and no audio device: SDL's dummy video driver and its software renderer.
   bool headless = false;
-  // The frame's size in pixels. A window may be resized; the frame keeps its shape, letterboxed.
+  // The frame's size in pixels at start. A window that is resized takes its new size as the frame's.
   int width = 1280;
   int height = 720;
   std::string title = "Chimera Chomp";

@@ -176,76 +176,105 @@ struct Builder {
     return entry;
   }
 
-  // `depth` counts the objects above this one, through template copies too.
-  GameObject& Build(const json& j, const std::string& file, const std::string& pointer, GameObject* parent,
-                    GameObject* scope, int depth) {
+  // What Build and Compile check of every entry first. A template copy is followed into the
+  // template's own entry (`into`, with the chain of copies kept) and true returned; any other
+  // entry gets its fields checked.
+  template <typename Into>
+  bool FollowsTemplate(const json& j, const std::string& file, const std::string& pointer, int depth, Into&& into) {
     if (!j.is_object()) Fail(file, pointer, "expected an object");
     if (depth >= SceneLoader::kMaxNesting)
       Fail(file, pointer, "objects nested deeper than " + std::to_string(SceneLoader::kMaxNesting) + " levels");
-    if (auto it = j.find("template"); it != j.end()) {
-      const std::shared_ptr<Template> tmpl = CopiedTemplate(j, *it, file, pointer);
-      templates.push_back(tmpl->path());
-      GameObject& o = Build(tmpl->data(), tmpl->path(), "", parent, nullptr, depth);
-      templates.pop_back();
-      ApplyCommon(o, j, file, pointer);
-      return o;
+    auto it = j.find("template");
+    if (it == j.end()) {
+      CheckObjectFields(j, file, pointer);
+      return false;
     }
-    CheckObjectFields(j, file, pointer);
+    const std::shared_ptr<Template> tmpl = CopiedTemplate(j, *it, file, pointer);
+    templates.push_back(tmpl->path());
+    into(*tmpl);
+    templates.pop_back();
+    return true;
+  }
+
+  // The array under `key` of an entry, checked; null when the entry has none.
+  static const json* ListOf(const json& j, const char* key, const std::string& file, const std::string& pointer) {
+    auto it = j.find(key);
+    if (it == j.end()) return nullptr;
+    if (!it->is_array()) Fail(file, pointer + "/" + key, "expected an array");
+    return &*it;
+  }
+
+  // `depth` counts the objects above this one, through template copies too.
+  GameObject& Build(const json& j, const std::string& file, const std::string& pointer, GameObject* parent,
+                    GameObject* scope, int depth) {
+    GameObject* copy = nullptr;
+    if (FollowsTemplate(j, file, pointer, depth, [&](const Template& tmpl) {
+          copy = &Build(tmpl.data(), tmpl.path(), "", parent, nullptr, depth);
+        })) {
+      ApplyCommon(*copy, j, file, pointer);
+      return *copy;
+    }
     GameObject& o = scene.CreateObject("", parent);
     if (!scope) scope = &o;
     ApplyCommon(o, j, file, pointer);
-    if (auto it = j.find("components"); it != j.end()) {
-      if (!it->is_array()) Fail(file, pointer + "/components", "expected an array");
-      for (std::size_t i = 0; i < it->size(); ++i) {
+    if (const json* list = ListOf(j, "components", file, pointer))
+      for (std::size_t i = 0; i < list->size(); ++i) {
         const std::string cp = pointer + "/components/" + std::to_string(i);
-        ComponentEntry entry = ReadComponentEntry((*it)[i], file, cp);
+        ComponentEntry entry = ReadComponentEntry((*list)[i], file, cp);
         Component& added = o.AddComponent(std::move(entry.component), entry.typeName);
         ReadSettings(added, entry.settings, file, cp, &scene.engine().assets(), &refs, scope);
+        built.push_back({MakeRef(&added), file + ": " + cp});
       }
-    }
-    if (auto it = j.find("children"); it != j.end()) {
-      if (!it->is_array()) Fail(file, pointer + "/children", "expected an array");
-      for (std::size_t i = 0; i < it->size(); ++i)
-        Build((*it)[i], file, pointer + "/children/" + std::to_string(i), &o, scope, depth + 1);
-    }
+    if (const json* list = ListOf(j, "children", file, pointer))
+      for (std::size_t i = 0; i < list->size(); ++i)
+        Build((*list)[i], file, pointer + "/children/" + std::to_string(i), &o, scope, depth + 1);
     return o;
   }
 
   // Parses an object entry into `plan`, with every check Build makes.
   void Compile(TemplatePlan::Object& plan, const json& j, const std::string& file, const std::string& pointer,
                int depth) {
-    if (!j.is_object()) Fail(file, pointer, "expected an object");
-    if (depth >= SceneLoader::kMaxNesting)
-      Fail(file, pointer, "objects nested deeper than " + std::to_string(SceneLoader::kMaxNesting) + " levels");
-    if (auto it = j.find("template"); it != j.end()) {
-      const std::shared_ptr<Template> tmpl = CopiedTemplate(j, *it, file, pointer);
-      templates.push_back(tmpl->path());
-      Compile(plan, tmpl->data(), tmpl->path(), "", depth);
-      templates.pop_back();
+    if (FollowsTemplate(j, file, pointer, depth,
+                        [&](const Template& tmpl) { Compile(plan, tmpl.data(), tmpl.path(), "", depth); })) {
       plan.copiesTemplate = true;
       plan.copyOverrides.push_back(ParseCommon(j, file, pointer));
       return;
     }
-    CheckObjectFields(j, file, pointer);
     plan.common = ParseCommon(j, file, pointer);
-    if (auto it = j.find("components"); it != j.end()) {
-      if (!it->is_array()) Fail(file, pointer + "/components", "expected an array");
-      for (std::size_t i = 0; i < it->size(); ++i) {
+    if (const json* list = ListOf(j, "components", file, pointer))
+      for (std::size_t i = 0; i < list->size(); ++i) {
         const std::string cp = pointer + "/components/" + std::to_string(i);
-        ComponentEntry entry = ReadComponentEntry((*it)[i], file, cp);
+        ComponentEntry entry = ReadComponentEntry((*list)[i], file, cp);
         std::vector<PendingRef> waiting;
         ReadSettings(*entry.component, entry.settings, file, cp, &scene.engine().assets(), &waiting, nullptr);
         ComponentPlan& c = plan.components.emplace_back();
         c.typeName = entry.typeName;
         c.settings.Record(*entry.component, waiting);
       }
+    if (const json* list = ListOf(j, "children", file, pointer)) {
+      plan.children.resize(list->size());
+      for (std::size_t i = 0; i < list->size(); ++i)
+        Compile(plan.children[i], (*list)[i], file, pointer + "/children/" + std::to_string(i), depth + 1);
     }
-    if (auto it = j.find("children"); it != j.end()) {
-      if (!it->is_array()) Fail(file, pointer + "/children", "expected an array");
-      plan.children.resize(it->size());
-      for (std::size_t i = 0; i < it->size(); ++i)
-        Compile(plan.children[i], (*it)[i], file, pointer + "/children/" + std::to_string(i), depth + 1);
-    }
+  }
+
+  // The components Build made, with the file and JSON path of each entry.
+  struct Built {
+    Ref<Component> component;
+    std::string where;
+  };
+  std::vector<Built> built;
+
+  // Wiring written as text is checked once the whole scene is there, so a broken call
+  // fails the load with its file and path, not its first click.
+  void CheckWiring() {
+    for (const Built& b : built)
+      if (Component* c = b.component.Get()) try {
+          c->CheckWiring();
+        } catch (const InvalidOperationError& e) {
+          throw InvalidOperationError(b.where + ": " + e.what());
+        }
+    built.clear();
   }
 
   // Makes the objects of `plan`, as Build makes them from the JSON it was parsed from.
@@ -362,7 +391,7 @@ void SceneLoader::Build(Scene& scene, const SceneDocument& doc, const std::strin
   const json& j = doc.data;
   scene.name_ = j.value("name", path);
   scene.path_ = path;
-  Builder b{scene, {}, {}};
+  Builder b{scene, {}, {}, {}};
   scene.BeginBuild();
   const std::size_t before = scene.objects_.size();
   try {
@@ -373,6 +402,7 @@ void SceneLoader::Build(Scene& scene, const SceneDocument& doc, const std::strin
     }
     for (const SettingOverride& o : overrides) ApplyOverride(scene, o, b.refs);
     b.ResolveRefs();
+    b.CheckWiring();
   } catch (...) {
     DropSince(scene, before);
     throw;
@@ -386,12 +416,12 @@ GameObject& SceneLoader::Instantiate(Scene& scene, const Template& tmpl, Vec3 po
   if (!tmpl.plan_ || tmpl.plan_->engine != &scene.engine()) {
     auto plan = std::make_shared<TemplatePlan>();
     plan->engine = &scene.engine();
-    Builder compiler{scene, {}, {tmpl.path()}};
+    Builder compiler{scene, {}, {tmpl.path()}, {}};
     compiler.Compile(plan->root, tmpl.data(), tmpl.path(), "", 0);
     tmpl.plan_ = std::move(plan);
   }
   const std::shared_ptr<const TemplatePlan> plan = tmpl.plan_;
-  Builder b{scene, {}, {tmpl.path()}};
+  Builder b{scene, {}, {tmpl.path()}, {}};
   scene.BeginBuild();
   const std::size_t before = scene.objects_.size();
   GameObject* root = nullptr;

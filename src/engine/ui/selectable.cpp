@@ -79,6 +79,10 @@ void Selectable::BindCalls(const std::vector<std::string>& calls, std::vector<Bo
   bound = true;
 }
 
+void Selectable::CheckCalls(const std::vector<std::string>& calls) {
+  for (const std::string& c : calls) BoundCall::Bind(scene(), engine().registry(), c);
+}
+
 void Selectable::RunCalls(const std::vector<BoundCall>& calls) {
   for (const BoundCall& c : calls) c.Invoke();
 }

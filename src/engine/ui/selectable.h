@@ -77,6 +77,8 @@ class Selectable : public Drawable {
   void BindCalls(const std::vector<std::string>& calls, std::vector<BoundCall>& out, bool& bound);
   void RunCalls(const std::vector<BoundCall>& calls);
   void CollectOutline(std::vector<DrawQuad>& out) const;
+  // Binds each call once and lets it go: what BindCalls would throw, thrown now.
+  void CheckCalls(const std::vector<std::string>& calls);
 
  private:
   Look look_ = Look::Normal;
@@ -95,6 +97,7 @@ class Button : public Selectable {
     v("onClick", onClick);
     v("cancel", cancel);
   }
+  void CheckWiring() override { CheckCalls(onClick); }
   void Start() override;
 
   // Runs the click now (traced), as a release over the button does.
@@ -146,6 +149,7 @@ class Slider : public Selectable {
     v("handleWidth", handleWidth);
     v("order", order);
   }
+  void CheckWiring() override { CheckCalls(onValueChanged); }
   void Start() override;
   void CollectQuads(std::vector<DrawQuad>& out) const override;
 

@@ -62,7 +62,7 @@ void SendAnalytics::GameStarted(bool skipped) {
   LogResult("GameStarted", Send("GameStarted", gameStartedEvent_, p));
 }
 
-void SendAnalytics::GameProgress() {
+void SendAnalytics::ReportProgress() {
   if (!sendAnalytics) return;
   engine::AnalyticsParameters p;
   BuildCounters(p);

@@ -22,7 +22,7 @@ class SendAnalytics : public engine::Component, public IAnalyticsReporter {
   void Destroyed() override;
 
   void GameStarted(bool skipped) override;
-  void GameProgress() override;
+  void ReportProgress() override;
   void GameOver() override;
 
   const std::string& gameStartedEvent() const { return gameStartedEvent_; }

@@ -7,7 +7,6 @@
 
 #include "engine/core/text.h"
 #include "game/flow/game_state.h"
-#include "game/flow/i_analytics_reporter.h"
 #include "game/flow/i_creature_spawner.h"
 #include "game/world/game_util.h"
 
@@ -58,7 +57,6 @@ void GameProgress::Start() {
 
   gameState_ = Require<GameState>(Where::Scene);
   spawner_ = Find<ICreatureSpawner>(Where::Scene);
-  analytics_ = Find<IAnalyticsReporter>(Where::Scene);
   eatenSubscription_ = gameState_->SubscribeTimesEaten([this](int n) { OnTimesEaten(n); });
   stageIndex = 0;
   stageTime = 0;
@@ -67,7 +65,7 @@ void GameProgress::Start() {
 
 void GameProgress::EnterNextStage() {
   ++stageIndex;
-  if (analytics_) analytics_->GameProgress();
+  if (GameState* state = gameState_.Get()) state->ReportProgress();
   stageTime = 0;
   const ProgressState& stage = progressStates[static_cast<std::size_t>(stageIndex)];
   std::string names;

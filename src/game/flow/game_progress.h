@@ -11,7 +11,6 @@ namespace game {
 
 class GameState;
 class ICreatureSpawner;
-class IAnalyticsReporter;
 
 // One progress stage: ends after `endNumEaten` creatures; its time scale ramps over
 // `maxTime` real seconds to `endTimeScale`; `creatures` spawn during it.
@@ -80,7 +79,6 @@ class GameProgress : public engine::Component {
 
   engine::Ref<GameState> gameState_;
   engine::Ref<ICreatureSpawner> spawner_;
-  engine::Ref<IAnalyticsReporter> analytics_;
   engine::CallbackList<int>::Subscription eatenSubscription_;
 };
 

@@ -80,8 +80,12 @@ void GameState::IncrementTimesEaten() {
   ++timesEaten_;
   Raise(timesEatenDelegates_, "timesEaten", timesEaten_);
   if (timesEaten_ >= sendProgressIntervalMinimum && sendProgressInterval != 0 &&
-      timesEaten_ % sendProgressInterval == 0 && analytics_)
-    analytics_->GameProgress();
+      timesEaten_ % sendProgressInterval == 0)
+    ReportProgress();
+}
+
+void GameState::ReportProgress() {
+  if (analytics_) analytics_->ReportProgress();
 }
 
 void GameState::IncrementTimesJumped() {

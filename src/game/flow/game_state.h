@@ -95,6 +95,9 @@ class GameState : public engine::Component, public IPlayState {
   void GainLife();
   void LoseLife();
   void IncrementTimesEaten();
+  // The one sender of the analytics progress event: at the eaten interval, and for each stage
+  // that progress enters.
+  void ReportProgress();
   void IncrementTimesJumped();
   void IncrementTimesDoubleJumped();
   void IncrementTimesFlew();

@@ -9,7 +9,9 @@ class IAnalyticsReporter {
  public:
   virtual ~IAnalyticsReporter() = default;
   virtual void GameStarted(bool skipped) = 0;
-  virtual void GameProgress() = 0;
+  // The run made progress (the game state sends it, at its eaten interval and for each stage
+  // entered); the event on the wire keeps its name "GameProgress_".
+  virtual void ReportProgress() = 0;
   virtual void GameOver() = 0;
 };
 

@@ -13,6 +13,7 @@ namespace game {
 void DeviceIndicator::VisitSettings(engine::SettingsVisitor& v) {
   v("shakeAmplitude", shakeAmplitude);
   v("shakeFrequency", shakeFrequency);
+  v("viewRightMargin", viewRightMargin);
   v("disconnectedColor", disconnectedColor);
   v("connectingColor", connectingColor);
   v("connectedColor", connectedColor);
@@ -26,6 +27,7 @@ void DeviceIndicator::Start() {
   body_ = Find<engine::SpriteRenderer>();
   status_ = Find<engine::Text>(Where::Children);
   rest_ = gameObject().localPosition;
+  camera_ = Find<engine::Camera>(Where::Scene);
   if (connection_)
     motorSubscription_ = connection_->SubscribeMotorSpeed(*this, [this](int speed) { sentSpeed_ = speed; });
 }
@@ -49,9 +51,9 @@ namespace {
 const char* FailureWords(const std::string& reason) {
   auto has = [&](const char* part) { return reason.find(part) != std::string::npos; };
   if (has("switched off") || has("blocked")) return "Bluetooth is off";
-  if (has("No Bluetooth adapter") || has("system bus") || has("bluetoothd") || has("not available") ||
-      has("was removed"))
+  if (has("No Bluetooth adapter") || has("system bus") || has("not available") || has("was removed"))
     return "No Bluetooth on this device";
+  if (has("service stopped")) return "Bluetooth stopped";
   if (has("No data from the device")) return "The squeeze device sends nothing";
   if (has("Cannot find device") || has("not known") || has("did not answer")) return "No squeeze device found";
   return "Could not connect to the squeeze device";
@@ -106,6 +108,10 @@ void DeviceIndicator::Update() {
   const double t = time().realTime;
   const double w = 2 * std::numbers::pi * shakeFrequency;
   const float a = shakeAmplitude * strength;
+  const int width = engine().platform().FrameWidth(), height = engine().platform().FrameHeight();
+  if (const engine::Camera* camera = camera_.Get(); camera && viewRightMargin > 0 && width > 0 && height > 0)
+    rest_.x = camera->ViewportToWorld({1, 0.5f}, static_cast<float>(width) / static_cast<float>(height)).x -
+              viewRightMargin;
   gameObject().localPosition = {rest_.x + a * static_cast<float>(std::sin(w * t)),
                                 rest_.y + a * 0.6f * static_cast<float>(std::cos(w * 1.37 * t)), rest_.z};
   gameObject().localRotation = 12.0f * strength * static_cast<float>(std::sin(w * 0.71 * t));

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "game/device/link/bluetooth_adapter.h"
 #include "game/device/quorvel/quorvel_adapter.h"
+#include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text.h"
 #include "game/ui/input_kind.h"
@@ -22,6 +23,9 @@ class DeviceIndicator : public engine::Component {
   // World units of the shake at full motor speed (100), and its frequency in Hz.
   float shakeAmplitude = 0.12f;
   float shakeFrequency = 23.0f;
+  // World units from the view's right edge, whatever the frame's shape, so the picture
+  // keeps clear of its words (which sit at the frame's corner); 0 or less: where the scene put it.
+  float viewRightMargin = 1.25f;
   engine::Color disconnectedColor{0.45f, 0.45f, 0.5f, 1};
   engine::Color connectingColor{0.95f, 0.75f, 0.2f, 1};
   engine::Color connectedColor{0.3f, 0.85f, 0.45f, 1};
@@ -67,6 +71,7 @@ class DeviceIndicator : public engine::Component {
   engine::Ref<InputKind> inputKind_;
   std::string logged_;  // the last detail written to the log
   engine::Vec3 rest_{};
+  engine::Ref<engine::Camera> camera_;
   int sentSpeed_ = 0;
   engine::CallbackList<int>::Subscription motorSubscription_;
 };

@@ -5,11 +5,13 @@
 #include <fstream>
 
 #include "engine/engine.h"
+#include "engine/engine_components.h"
 #include "engine/platform/null_platform.h"
 #include "engine/scene/level_grid.h"
 #include "engine/scene/template.h"
 #include "engine/settings/json_file.h"
 #include "engine/settings/json_settings.h"
+#include "engine/ui/selectable.h"
 #include "support/portable.h"
 
 namespace {
@@ -44,6 +46,8 @@ struct Beast : engine::Component {
   engine::Ref<engine::GameObject> friendObject;
   engine::Ref<Beast> rival;
   engine::Asset<engine::Template> pup;
+  int roars = 0;
+  void Roar(int times) { roars += times; }
   void VisitSettings(engine::SettingsVisitor& v) override {
     v("speed", speed);
     v("lives", lives);
@@ -480,6 +484,39 @@ TEST_F(SceneFiles, AReloadBuildsFromWhatWasParsedAtStartAndAFailedLoadKeepsTheGa
                     "the current scene starts over");
   EXPECT_EQ(eng->ErrorCount(), 3);
   engine::SetLogSink({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneFiles, CallsWrittenInControlsAreCheckedWhenTheSceneLoads) {
+  engine::RegisterEngineComponents(*registry);
+  registry->RegisterAction("Beast", "Roar", &Beast::Roar);
+  // A hidden page's button is checked too: its first click may come long after the load.
+  const auto scene = [](const std::string& control) {
+    return R"j({"objects": [{"name": "Lion", "components": [{"type": "Beast"}]},
+                           {"name": "Page", "active": false, "children": [
+                             {"name": "Go", "components": [)j" + control + "]}]}]}";
+  };
+  struct Case {
+    std::string control;
+    std::string message;  // empty: loads
+  };
+  const std::string where = "scenes/bad.json: /objects/1/children/0/components/0: ";
+  const std::vector<Case> cases = {
+      {R"j({"type": "Button", "onClick": ["Lion/Beast.Roar(2)"]})j", ""},
+      {R"j({"type": "Button", "onClick": ["Lion/Beast.Roar(2)", "Zoo/Beast.Roar(1)"]})j",
+       where + "call \"Zoo/Beast.Roar(1)\": no scene object \"Zoo\""},
+      {R"j({"type": "Button", "onClick": ["Lion/Beast.Purr"]})j", where + "call \"Lion/Beast.Purr\": Beast has no operation Purr"},
+      {R"j({"type": "Slider", "onValueChanged": ["Lion/Beast.Roar(loud)"]})j",
+       where + "call \"Lion/Beast.Roar(loud)\": argument 1 (loud) must be a whole number"},
+      {R"j({"type": "Button", "onClick": ["Page/Beast.Roar(1)"]})j", where + "call \"Page/Beast.Roar(1)\": \"Page\" has no Beast"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = LoadError(scene(c.control));
+    EXPECT_EQ(error, c.message.empty() ? "(no error)" : c.message) << c.control;
+  }
 }
 
 }  // namespace

@@ -229,3 +229,36 @@ TEST(SdlPlatformAudio, DrawingLeavesTheSceneAudioAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window given another shape draws at its new size: the frame follows, and no part of the
+// window is left as a bar (the view and the interface adapt to the frame's size).
+TEST(SdlWindow, AResizedWindowsFrameTakesTheWindowsSize) {
+  engine::SetLogToStderr(false);
+  // The dummy driver named, as a display would be: a window without a screen.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  engine::SdlPlatformOptions options;
+  options.width = 320;
+  options.height = 180;
+  options.fixedFrameLength = 1.0 / 60;
+  auto platform = engine::CreateSdlPlatform(options);
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 64 && !window; ++id) window = SDL_GetWindowFromID(id);
+  ASSERT_NE(window, nullptr);
+  engine::Input input;
+  engine::PlatformEvents events;
+  platform->PollEvents(input, events);
+  EXPECT_EQ(platform->FrameWidth(), 320);
+  SDL_SetWindowSize(window, 400, 280);  // the shape of 1000×700
+  platform->PollEvents(input, events);
+  EXPECT_EQ(platform->FrameWidth(), 400);
+  EXPECT_EQ(platform->FrameHeight(), 280);
+  platform.reset();
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  engine::SetLogToStderr(true);
+}
+
+}  // namespace

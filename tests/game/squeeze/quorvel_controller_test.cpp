@@ -429,3 +429,43 @@ TEST(DetectorPath, ASqueezeOfTheVirtualDeviceJumpsInsideTheCallThatDeliversTheSa
 }
 
 }  // namespace
+
+namespace {
+
+// The off of a squeeze's jump vibration goes in the first frame by which the vibration time
+// of real time has passed since the jump: 8 frames of 1/30 s (0.267 s) or 15 of 1/60 s for
+// the jump's 0.25 s, on the central (samples in the frame's pump) and over the bridge
+// (samples in the link's polling after the updates) alike.
+class DetectorVibrationOff : public testing::TestWithParam<std::tuple<std::string, int>> {};
+
+TEST_P(DetectorVibrationOff, TheOffGoesInTheFirstFrameByWhichTheTimeHasPassedOnEveryBackEnd) {
+  const auto& [backend, framesPerSecond] = GetParam();
+  DeviceFixture f(backend, 1.0 / framesPerSecond);
+  f.Begin();
+  f.state->SetJumpEnabled(true);
+  ASSERT_NO_FATAL_FAILURE(f.Connect());
+  f.device().SetForce(12000, 12000);
+  f.Step(framesPerSecond / 2);
+  f.records.clear();
+  f.device().SetForce(42000, 42000);
+  ASSERT_TRUE(f.StepUntil([&] { return f.Of("motor").size() == 2; }, framesPerSecond * 2));
+  const auto motor = f.Of("motor");
+  EXPECT_EQ(motor[0].Get("speed"), "25");
+  EXPECT_EQ(motor[1].Get("speed"), "0");
+  const long frames = motor[1].frame - motor[0].frame;
+  EXPECT_EQ(frames, framesPerSecond == 30 ? 8 : 15);
+  EXPECT_GE(static_cast<double>(frames) / framesPerSecond, f.detector->vibrateTimeJump - 1e-6);
+  EXPECT_EQ(f.state->timesJumped(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEndsAndFrameLengths, DetectorVibrationOff,
+                         testing::Combine(testing::Values(device_testing::CentralBackend(),
+                                                          device_testing::BridgeBackend()),
+                                          testing::Values(30, 60)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == device_testing::CentralBackend() ? "Central"
+                                                                                                          : "Bridge") +
+                                  std::to_string(std::get<1>(info.param)) + "fps";
+                         });
+
+}  // namespace

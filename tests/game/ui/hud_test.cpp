@@ -459,6 +459,9 @@ TEST(DrawOrder, ThePlayerIsInFrontOfTheCreatureThatHitsItAndAtGameOver) {
   const auto tmpl = hud.eng->assets().Load<engine::Template>("templates/creatures/long_bird_purple.json");
   engine::GameObject& player = hud.Object("Player");
   auto hitBy = [&] {
+    // Only the creature of this hit: one the timer sent could reach the player meanwhile
+    // and be eaten, changing the look so that this one is eaten too.
+    for (engine::GameObject* other : spawner.gameObject().children()) hud.eng->scene().Destroy(*other);
     engine::GameObject& creature = spawner.Spawn(*tmpl);
     creature.SetPosition(player.Position());
     return creature.ToRef();
@@ -521,6 +524,32 @@ TEST(Scenery, TheGroundIsTheFastestLayerAndCreaturesKeepTheirSpeedOnScreen) {
   EXPECT_NEAR(flower.Position().x - flowerAt, -groundSpeed * timeScale, 0.02f);
   EXPECT_NEAR(creature.Position().x - creatureAt, -hud.state().npcWalkSpeed * timeScale, 0.02f);
   EXPECT_FLOAT_EQ(hud.state().npcWalkSpeed, 3.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A panel's border is a rectangle under its fill: faded in with the fill, or the box shows
+// as a pale block for the length of the fade.
+TEST(FadeIn, TheGameOverBoxAndTheStageBannerFadeTheirBordersWithTheirFills) {
+  Hud hud;
+  hud.Step();
+  hud.state().CompleteTutorial(true);
+  hud.Step();
+  const auto& banner = hud.Get<engine::Panel>("Hud/StageBanner");
+  EXPECT_LT(banner.borderColor.a, 0.3f);
+  EXPECT_FLOAT_EQ(banner.borderColor.a, banner.color.a);
+  hud.Step(30);
+  EXPECT_FLOAT_EQ(banner.borderColor.a, 1.0f);
+
+  hud.state().GameOver();
+  hud.Step();
+  const auto& box = hud.Get<engine::Panel>("GameOverUi/Box");
+  EXPECT_LT(box.borderColor.a, 0.2f);
+  EXPECT_FLOAT_EQ(box.borderColor.a, box.color.a);
+  hud.Step(40);
+  EXPECT_FLOAT_EQ(box.borderColor.a, 1.0f);
 }
 
 }  // namespace

@@ -141,7 +141,13 @@ TEST(Menu, TabAndPlayAgainAfterGameOverEndInTheSameState) {
 // The play screen's pause button is Escape for a finger: shown in play, it opens the main
 // page; hidden under a page and after game over. A tap on it is no jump.
 TEST(Menu, ThePauseButtonOpensTheMainPageAndIsShownOnlyInPlay) {
-  MenuFixture f(ui_testing::FreshSettingsPath(), "none", {"Menu/Menu.showOnStart=false"});
+  const std::string settings = ui_testing::FreshSettingsPath();
+  {
+    engine::SettingsStore store(settings);
+    store.SetInt("launched", 1);  // not the first launch, which opens on the instructions
+    ASSERT_TRUE(store.Save());
+  }
+  MenuFixture f(settings, "none", {"Menu/Menu.showOnStart=false"});
   f.Step(2);
   ASSERT_TRUE(f.Shown("Menu/PauseButton"));
   f.state().SetJumpEnabled(true);
@@ -162,6 +168,7 @@ TEST(Menu, ThePauseButtonOpensTheMainPageAndIsShownOnlyInPlay) {
   f.state().GameOver();
   f.Step();
   EXPECT_FALSE(f.Shown("Menu/PauseButton"));
+  std::remove(settings.c_str());
 }
 
 TEST(Menu, EscapeOpensTheMainPageInPlayAndTakesTheWayBackOnAPage) {
@@ -376,6 +383,37 @@ TEST(Menu, ALinkLostInPlayBringsUpTheMainPageWithTheMessage) {
         EXPECT_FALSE(f.menu().MenuShown());
         EXPECT_EQ(f.state().paused(), pausedBefore);
         break;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// On a phone held sideways (844×390, the canvas scaled by 0.54) every control of the pages a
+// run passes through is at least 48 pixels high and every text at least 16 pixels, and each
+// page fits the short side.
+TEST(Menu, AtAPhonesFrameEveryControlIsAFingerHighAndEveryTextReadable) {
+  MenuFixture f;
+  f.Step();
+  const float scale = engine::Canvas::ScaleFor(844, 390, engine::Canvas::kReference);
+  for (const char* root : {"Menu/Main", "Menu/Instructions", "Menu/PauseButton", "TutorialText", "GameOverUi"}) {
+    SCOPED_TRACE(root);
+    engine::GameObject& o = f.Object(root);
+    std::vector<engine::Selectable*> controls;
+    std::vector<engine::Text*> texts;
+    o.GetComponentsInChildren(controls, /*includeHidden=*/true);
+    o.GetComponentsInChildren(texts, true);
+    EXPECT_FALSE(controls.empty() && texts.empty());
+    for (const engine::Selectable* c : controls) {
+      const auto* rt = c->GetComponent<engine::RectTransform>();
+      ASSERT_NE(rt, nullptr);
+      EXPECT_GE(rt->size.y * scale, 48.0f) << c->gameObject().Path();
+    }
+    for (const engine::Text* t : texts) EXPECT_GE(static_cast<float>(t->fontSize) * scale, 16.0f) << t->gameObject().Path();
+    if (engine::GameObject* box = o.FindChild("Box")) {
+      EXPECT_LE(box->GetComponent<engine::RectTransform>()->size.y, engine::Canvas::kReference.y) << "fits the short side";
     }
   }
 }

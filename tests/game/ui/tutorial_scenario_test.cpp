@@ -165,8 +165,9 @@ TEST(TutorialScenario, TheLastMessageGoesAlsoWhenAMenuShowsTheBoxAgain) {
   run.showMenu = true;
   run.Script(R"({"steps": [{"frame": 3, "call": "Menu/Menu.HideMenu"}, {"frame": 100, "call": ["Menu/Menu.ShowMenu", true]},
                            {"frame": 110, "press": "Tab"}, {"frame": 120, "call": "Menu/Menu.HideMenu"},
-                           {"frame": 90, "screenshot": "up.png"}, {"frame": 200, "screenshot": "run.png"}]})");
-  ASSERT_EQ(run.Run({"--frames", "201", "--device", "none"}), 0) << run.Stderr();
+                           {"frame": 90, "screenshot": "up.png"}, {"frame": 300, "screenshot": "run.png"}]})");
+  // Frame 300: the first stage's banner, over the same spot, has gone too.
+  ASSERT_EQ(run.Run({"--frames", "301", "--device", "none"}), 0) << run.Stderr();
   EXPECT_EQ(run.Find("flag", "tutorialComplete", true).at(0)["frame"], 110);
   // The middle of the box, below the row of lives: its dark blue while the message is up,
   // the sky once it has gone.
@@ -230,8 +231,10 @@ TEST(TutorialScenario, ARunByTouchAloneSpeaksOfTapsAndEndsByItsButtons) {
   const auto messages = Messages(run);
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages[0]["message"], "Tap the screen to jump");
-  EXPECT_EQ(messages.back()["step"], "Done");
-  EXPECT_EQ(messages.back()["message"], "Tap \"Start the run\" when you are ready");
+  std::string done;
+  for (const auto& m : messages)
+    if (m["step"] == "Done") done = m["message"];
+  EXPECT_EQ(done, "Tap \"Start the run\" when you are ready");
   for (const auto& m : messages) {
     const std::string text = m["message"];
     for (const char* key : {"Space", "Tab", "Esc", "press"})

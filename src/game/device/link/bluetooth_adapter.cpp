@@ -1,6 +1,7 @@
 #include "game/device/link/bluetooth_adapter.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/text.h"
 
@@ -17,6 +18,24 @@ void LinkSession::SetState(BluetoothState next) {
 }
 void LinkSession::Fail(std::string error) {
   if (Live()) link_->Fail(std::move(error));
+}
+std::string JoinIds(const std::vector<std::string>& ids, const char* separator) {
+  std::string out;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) out += separator;
+    out += ids[i];
+  }
+  return out;
+}
+
+std::string SecondsText(float seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(seconds));
+  return text;
+}
+
+void LinkSession::Refuse(const std::string& message) {
+  if (Live()) link_->Refused(message);
 }
 void LinkSession::FoundDevice(std::string id) {
   if (!Live()) return;
@@ -174,7 +193,7 @@ void BluetoothAdapter::RecordSample(LinkRecorder& recorder, const std::uint8_t* 
                   std::span<const std::uint8_t>(data, static_cast<std::size_t>(std::max(length, 0))));
 }
 
-void BluetoothAdapter::Refused(const char* message) {
+void BluetoothAdapter::Refused(const std::string& message) {
   refused_.Add(time().realTime, message,
                [this](const std::string& line) { engine().ReportError(*this, "notification", line); });
 }

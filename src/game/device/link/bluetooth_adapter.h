@@ -185,7 +185,7 @@ class BluetoothAdapter : public engine::Component {
   void RecordSample(LinkRecorder& recorder, const std::uint8_t* data, std::int32_t length);
   // A notification its receiver refused: the first is reported at once, later ones are
   // counted and reported together at most once a second.
-  void Refused(const char* message);
+  void Refused(const std::string& message);
   void ReportRefusedCount();
 
   LinkStateList linkStateChangedDelegates_;

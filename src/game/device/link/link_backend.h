@@ -126,6 +126,10 @@ class LinkSession : public std::enable_shared_from_this<LinkSession> {
   // notification dropped and reported, and the stream goes on. Runs once per notification:
   // defined inline in bluetooth_adapter.h, which every back end includes.
   inline void Deliver(const ReceiveDataHandler& receiveData, const std::uint8_t* data, std::int32_t length);
+  // A notification the back end could not even hand over (a size no notification can have):
+  // reported as the receiver's refusals are, the first at once and then a count at most
+  // once a second.
+  void Refuse(const std::string& message);
 
  private:
   BluetoothAdapter* link_;
@@ -135,6 +139,11 @@ class LinkSession : public std::enable_shared_from_this<LinkSession> {
   bool ended_ = false;
   std::vector<std::string> wantedServices_;
 };
+
+// The ids of an error text ("a, b"), in their order.
+std::string JoinIds(const std::vector<std::string>& ids, const char* separator);
+// A number of seconds for a text: "5 s", "0.25 s".
+std::string SecondsText(float seconds);
 
 class LinkBackend {
  public:

@@ -104,7 +104,7 @@ TEST_F(ShippedGameOverBluez, TheFakeDropsTheLinkThePlayPausesWithTheMessageAndTh
   StepForRealSeconds(0.5);
   EXPECT_EQ(state->timesJumped(), jumps) << "the squeeze held across the loss jumped";
   EXPECT_FALSE(message->Shown());
-  EXPECT_EQ(text->text, "");
+  EXPECT_EQ(text->text, "Squeeze device back") << "a short notice in the message's place";
 
   // Release, squeeze: one jump, as always.
   fake.SetLevel(kQuorvel, 12000, 12000);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <thread>
 
@@ -166,7 +168,7 @@ TEST_F(BluezLinkTest, LinkLossIsReportedAndTheDeviceIsReconnectedByItself) {
   EXPECT_TRUE(Logged("Lost the connection to the Quorvel device: Lost the link to my QUORVEL2 squeezer"));
   EXPECT_TRUE(Logged("Reconnecting in 1 s"));
   Step();
-  EXPECT_THAT(screenText->text, HasSubstr("link lost, reconnecting in 1 s"));
+  EXPECT_THAT(screenText->text, HasSubstr("Lost the squeeze device: trying again in 1 s"));
 
   // The device advertises again once the link is gone; no Connect is needed.
   sequence.clear();
@@ -232,8 +234,12 @@ TEST_P(BluezLinkFailureTest, InitialisationFailsWithAClearText) {
   EXPECT_EQ(adapter->GetErrorString(), GetParam().error);
   EXPECT_TRUE(Logged("Failed: " + GetParam().error));
   Step();
-  EXPECT_THAT(screenText->text, HasSubstr("failed"));
-  EXPECT_THAT(screenText->text, HasSubstr(GetParam().error));
+  // The player's words on screen, the reason in the log.
+  const std::string words = GetParam().error.find("adapter found") != std::string::npos
+                                ? "No Bluetooth on this device: Retry connect"
+                                : "Bluetooth is off: switch it on, then Retry connect";
+  EXPECT_EQ(screenText->text, words);
+  EXPECT_TRUE(Logged("Squeeze device: " + GetParam().error));
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, BluezLinkFailureTest,
@@ -258,7 +264,10 @@ TEST_F(BluezLinkTest, AMalformedReplyFailsTheAttemptWithAReasonOnScreen) {
   ASSERT_TRUE(StepUntil([&] { return adapter->quorvelState() == QuorvelState::Failed; }));
   EXPECT_THAT(adapter->GetErrorString(), HasSubstr("unreadable reply from bluetoothd"));
   Step();
-  EXPECT_THAT(screenText->text, HasSubstr("failed\nCannot ask BlueZ for adapters: unreadable reply"));
+  EXPECT_EQ(screenText->text, "Could not connect to the squeeze device: Retry connect");
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("Squeeze device: Cannot ask BlueZ for adapters: unreadable reply", 0) == 0;
+  })) << "the reason, in the log";
 
   fake.SetReplyMode("GetManagedObjects", "normal");
   ConnectAndStream();
@@ -274,7 +283,7 @@ TEST_F(BluezLinkTest, ADeviceThatNeverAppearsLeavesTheLinkSearching) {
   EXPECT_EQ(adapter->quorvelState(), QuorvelState::Initializing);
   EXPECT_TRUE(fake.State()["adapters"]["hci0"]["discovering"].get<bool>());
   EXPECT_TRUE(Logged("Scanning for device"));
-  EXPECT_THAT(screenText->text, HasSubstr("searching for Quorvel2"));
+  EXPECT_EQ(screenText->text, "Looking for the squeeze device");
 }
 
 // --- The default back end on Linux ---------------------------------------------------------------

@@ -167,6 +167,27 @@ TEST_F(FloodingBridge, AFloodOfRefusedNotificationsIsReportedOnceAndThenCountedO
             2);
 }
 
+// Sizes no notification can have never reach the receiver, and are reported as refused
+// ones are: once, then a count at most once a second.
+class ImpossibleSize : public FloodingBridge, public ::testing::WithParamInterface<std::int16_t> {};
+
+TEST_P(ImpossibleSize, IsReportedOnceAndThenCountedOnceASecond) {
+  flood::notificationSize = GetParam();
+  ASSERT_TRUE(Connect());
+  Subscribe();
+  const std::string line = "Dropped a notification of impossible size: " + std::to_string(GetParam());
+  for (int i = 0; i < 30; ++i) eng->Frame(0);  // half a second
+  EXPECT_EQ(eng->ErrorCount(), 1);
+  EXPECT_EQ(LogsContaining(line), 1);
+  for (int i = 0; i < 150; ++i) eng->Frame(0);  // two and a half seconds more
+  EXPECT_EQ(eng->ErrorCount(), 3);
+  EXPECT_EQ(errorRecords, eng->ErrorCount());
+  EXPECT_EQ(LogsContaining("more notifications since the last report; the last: " + line), 2);
+  EXPECT_EQ(received, 0) << "nothing of impossible size is handed over";
+}
+
+INSTANTIATE_TEST_SUITE_P(TooLongAndNegative, ImpossibleSize, ::testing::Values(std::int16_t{32767}, std::int16_t{-1}));
+
 TEST(DrainBudget, SaysOncePerFloodAndAgainAfterADrainThatRanDry) {
   std::vector<std::string> logs;
   engine::SetLogToStderr(false);

@@ -201,7 +201,9 @@ TEST_P(QuorvelAdapterFlow, ADeviceThatNeverStreamsFailsAfterTheWaitWithAReasonOn
   EXPECT_EQ(f.LogCount("Failed: No data from the device within 5 s"), 1);
   EXPECT_EQ(f.adapter->state, BluetoothState::NotInitialized);
   f.Step();
-  EXPECT_THAT(screen.text, testing::HasSubstr("failed\nNo data from the device within 5 s"));
+  // On screen in the player's words; the reason itself in the log.
+  EXPECT_EQ(screen.text, "The squeeze device sends nothing: Retry connect");
+  EXPECT_EQ(f.LogCount("Squeeze device: No data from the device within 5 s"), 1);
 
   // The link is free: a new Connect starts a new attempt.
   f.adapter->Connect();
