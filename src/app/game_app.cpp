@@ -29,7 +29,6 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
-#include <emscripten/html5.h>
 #endif
 
 #ifndef CHOMP_VERSION
@@ -327,16 +326,15 @@ void BrowserFrame(void* arg) {
   EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0); }, status);
 }
 
-// A hidden tab gets no animation frames; a slow timer keeps the device's waits going there.
-EM_BOOL VisibilityChanged(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-  if (e->hidden)
-    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 100);
-  else
-    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
-  return EM_FALSE;
-}
-
 }  // namespace
+
+// A hidden page gets no animation frames, so the browser's loop stops there; the page calls
+// this from a slow timer instead (system_web.js), so the game still goes to the background
+// and lets the device go, and its waits go on. The loop's next animation frame on the return
+// takes over again.
+extern "C" EMSCRIPTEN_KEEPALIVE void chomp_hidden_frame() {
+  if (running) BrowserFrame(running);
+}
 
 // For the page and its test: where a control of the game is, so a real touch can reach it.
 // Writes x, y, width, height over the frame (0..1 from the top-left) into `box`; 0 when
@@ -360,7 +358,6 @@ int RunGame(int argc, char** argv) {
     return *status;
   }
   running = run;
-  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, VisibilityChanged);
   // Returns at once; the browser calls the frame from now on, and the run ends in it.
   emscripten_set_main_loop_arg(BrowserFrame, run, 0, 0);
   return 0;

@@ -47,6 +47,7 @@ DATA_CHARACTERISTIC = "d973f2e6-b19e-11e2-9e96-0800200c9a66"
 CCCD = "00002902-0000-1000-8000-00805f9b34fb"
 ADDRESS = "09:09:09:09:09:09"
 REALTIME_COMMAND = [0x01, 0xAA, 0xAA, 0xBB, 0xCC, 0x10]
+FORCE_DISCONNECT = [0xFF] * 6
 SETTINGS = "/libsdl/ChimeraChomp/ChimeraChomp/settings.json"
 TRACE = "/trace.jsonl"
 # The main page's Connect and Start buttons.
@@ -245,9 +246,21 @@ async def run(build, origin, session_ws):
         async def click(path):
             """A real click on the control at `path`, so the page has its user gesture."""
             await evaluate(PAGE_HELPERS)
-            box = await evaluate(f"JSON.stringify(chompTest.control({json.dumps(path)}))")
+            deadline = time.monotonic() + 30
+            while True:
+                box = await evaluate(f"JSON.stringify(chompTest.control({json.dumps(path)}))")
+                if (box and box != "null") or time.monotonic() > deadline:
+                    break
+                try:  # the device's events go on being answered meanwhile
+                    await answer(await asyncio.wait_for(b.events.get(), 0.3), wanted=False)
+                except asyncio.TimeoutError:
+                    pass
             if not box or box == "null":
-                raise Failure(f"no control {path} to click")
+                shown = [p for p in ("Menu/Main/Box/StartButton", "Menu/Main/Box/ConnectButton",
+                                     "Menu/Instructions/Box/BackButton", "GameOverUi/Box/PlayAgainButton")
+                         if await evaluate(f"!!chompTest.control({json.dumps(p)})")]
+                raise Failure(f"no control {path} to click (usable: {shown}); the game's log:\n" +
+                              "\n".join(b.logs[-15:]))
             box = json.loads(box)
             x, y = round(box["x"]), round(box["y"])
             await b.send("input.performActions", {"context": ctx, "actions": [{
@@ -273,25 +286,29 @@ async def run(build, origin, session_ws):
         # 4. Samples, fed by answering reads of the data characteristic: relaxed, squeezed, relaxed.
         key = f"{DATA_SERVICE}/{DATA_CHARACTERISTIC}"
         read = (f"(function () {{ var ble = Module.webBluetooth, ch = null; for (var id in ble.centrals) "
-                f"ch = ble.centrals[id].chars['{key}'] || ch; ch.readValue(); return !!ch; }})()")
-        for force in [1000] * 6 + [52000] * 6 + [1000] * 6:
-            if not await evaluate(read):
-                raise Failure("the page holds no data characteristic to read")
-            reply = None
-            deadline = time.monotonic() + 10
-            while reply is None:
-                if time.monotonic() > deadline:
-                    raise Failure("no read of the data characteristic came")
-                try:
-                    reply = await asyncio.wait_for(reads.get(), 0.2)
-                except asyncio.TimeoutError:
+                f"ch = ble.centrals[id].chars['{key}'] || ch; if (ch) ch.readValue(); return !!ch; }})()")
+
+        async def feed(forces):
+            for force in forces:
+                if not await evaluate(read):
+                    raise Failure("the page holds no data characteristic to read")
+                reply = None
+                deadline = time.monotonic() + 10
+                while reply is None:
+                    if time.monotonic() > deadline:
+                        raise Failure("no read of the data characteristic came")
                     try:
-                        m = await asyncio.wait_for(b.events.get(), 0.05)
-                        await answer(m, wanted=False)
+                        reply = await asyncio.wait_for(reads.get(), 0.2)
                     except asyncio.TimeoutError:
-                        pass
-            await b.send("bluetooth.simulateCharacteristicResponse", {**reply, "data": sample(force)})
-            await asyncio.sleep(0.05)
+                        try:
+                            m = await asyncio.wait_for(b.events.get(), 0.05)
+                            await answer(m, wanted=False)
+                        except asyncio.TimeoutError:
+                            pass
+                await b.send("bluetooth.simulateCharacteristicResponse", {**reply, "data": sample(force)})
+                await asyncio.sleep(0.05)
+
+        await feed([1000] * 6 + [52000] * 6 + [1000] * 6)
 
         deadline = time.monotonic() + 10
         while True:
@@ -311,16 +328,22 @@ async def run(build, origin, session_ws):
 
         before = await trace_lines()
         start = len(before)
-        initialized = sum(1 for l in before if l.get("type") == "device" and
-                          l.get("state") == "Initialized" and l.get("source") == "connection")
+        def links_up(lines):
+            return sum(1 for l in lines if l.get("type") == "device" and l.get("state") == "Initialized"
+                       and l.get("source") == "link")
+
+        initialized = links_up(before)
         other = await b.send("browsingContext.create", {"type": "tab"})
         await wait_for("document.visibilityState === 'hidden'", 10, "another tab did not hide the page")
 
         async def released():
-            lines = (await trace_lines())[start:]
-            return (any(l.get("type") == "page" and l.get("name") == "MainMenu" and l.get("shown") for l in lines)
-                    and any(l.get("type") == "device" and l.get("source") == "connection" and
-                            l.get("state") == "NotInitialized" for l in lines))
+            everything = await trace_lines()
+            lines = everything[start:]
+            return (any(l.get("type") == "background" and l.get("value") for l in lines) and
+                    main_menu_up(everything) and
+                    any(c == COMMAND_CHARACTERISTIC and d == FORCE_DISCONNECT for c, d in writes) and
+                    any(l.get("type") == "device" and l.get("source") == "link" and
+                        l.get("state") == "NotInitialized" for l in lines))
 
         deadline = time.monotonic() + 30
         while not await released():
@@ -336,10 +359,11 @@ async def run(build, origin, session_ws):
         await wait_for("document.visibilityState === 'visible'", 10, "the page did not show again")
 
         async def again():
-            lines = await trace_lines()
-            return sum(1 for l in lines if l.get("type") == "device" and l.get("state") == "Initialized"
-                       and l.get("source") == "connection") > initialized
+            return links_up(await trace_lines()) > initialized and \
+                sum(1 for c, d in writes if c == COMMAND_CHARACTERISTIC and d == REALTIME_COMMAND) >= 2
 
+        connections = sum(1 for l in before if l.get("type") == "device" and l.get("state") == "Initialized"
+                          and l.get("source") == "connection")
         deadline = time.monotonic() + 40
         while not await again():
             if time.monotonic() > deadline:
@@ -349,6 +373,15 @@ async def run(build, origin, session_ws):
                 await answer(await asyncio.wait_for(b.events.get(), 0.3), wanted=False)
             except asyncio.TimeoutError:
                 pass
+
+        # Its data flows again: the connection is up once samples come.
+        deadline = time.monotonic() + 30
+        while sum(1 for l in await trace_lines() if l.get("type") == "device" and l.get("state") == "Initialized"
+                  and l.get("source") == "connection") <= connections:
+            if time.monotonic() > deadline:
+                tail = "\n".join(json.dumps(l) for l in (await trace_lines())[-30:])
+                raise Failure(f"no data after the return; the trace's end:\n{tail}")
+            await feed([1000] * 3)
 
         # 6. The canvas as the player sees it, in play.
         await click(START)
@@ -432,6 +465,8 @@ class Phone:
     def __init__(self, cdp, origin):
         self.cdp, self.origin, self.seen = cdp, origin, 0
         self.lines = []
+        self.looked = 0  # the lines `until` has looked at
+        self.tapped = {}  # each control tapped: its CSS height
 
     async def load(self, query=f"?arg=--trace&arg={TRACE}&arg=--seed&arg=7"):
         await self.cdp.navigate(f"{self.origin}/index.html{query}")
@@ -439,7 +474,7 @@ class Phone:
                                 "typeof _chomp_control_on_frame === 'function' && "
                                 f"FS.analyzePath('{TRACE}').exists", 60, "the game did not start")
         await self.cdp.evaluate(PAGE_HELPERS)
-        self.seen, self.lines = 0, []
+        self.seen, self.lines, self.looked = 0, [], 0
 
     async def read(self):
         text = await self.cdp.evaluate(f"chompTest.trace({self.seen})")
@@ -452,7 +487,10 @@ class Phone:
     async def until(self, test, seconds, what):
         deadline = time.monotonic() + seconds
         while True:
-            for line in await self.read():
+            await self.read()
+            while self.looked < len(self.lines):
+                line = self.lines[self.looked]
+                self.looked += 1
                 if test(line):
                     return line
             if time.monotonic() > deadline:
@@ -472,6 +510,7 @@ class Phone:
         while True:
             path, box = await self.control(*paths)
             if box:
+                self.tapped[path] = box["h"]
                 await self.cdp.tap(box["x"], box["y"])
                 return path
             if time.monotonic() > deadline:
@@ -481,6 +520,12 @@ class Phone:
     async def tap_play(self):
         f = await self.cdp.evaluate("chompTest.frame()")
         await self.cdp.tap(f["x"] + f["w"] * 0.5, f["y"] + f["h"] * 0.55)
+
+
+def main_menu_up(lines):
+    """Whether the main page is up at the trace's end (its last record shows it)."""
+    last = [l for l in lines if l.get("type") == "page" and l.get("name") == "MainMenu"]
+    return bool(last) and bool(last[-1].get("shown"))
 
 
 def page_shown(name):
@@ -495,16 +540,26 @@ async def whole_run_by_touch(phone):
     audio = "(Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none'"
     if await cdp.evaluate(audio) == "running":
         raise Failure("the sound ran before any gesture: the test would not show that a tap starts it")
-    await phone.tap_control("Menu/Instructions/Box/StartButton", "Menu/Instructions/Box/BackButton")
+    # The first frames settle the pages (a device that cannot connect brings the main page up).
+    await asyncio.sleep(1.5)
+    tapped = await phone.tap_control("Menu/Instructions/Box/PlayButton", "Menu/Instructions/Box/BackButton")
     await cdp.wait_for(f"{audio} === 'running'", 5, "the sound did not start on the first tap")
-    if (await phone.until(lambda l: l.get("type") == "page" and l.get("shown"), 10, "no page after the tap"))[
-            "name"] == "MainMenu":
+    # Play goes to the tutorial; from the main page its Start does.
+    first = None
+    if not tapped.endswith("BackButton"):
+        try:
+            first = await phone.until(lambda l: l.get("type") == "tutorial", 8, "no tutorial after Play")
+        except Failure:
+            if not main_menu_up(phone.lines):
+                raise
+    if first is None:
         await phone.tap_control("Menu/Main/Box/StartButton")
     step = None
     deadline = time.monotonic() + 90
     while step != "Done":
-        line = await phone.until(lambda l: l.get("type") == "tutorial", max(1, deadline - time.monotonic()),
-                                 f"the tutorial did not go on from {step}")
+        line = first or await phone.until(lambda l: l.get("type") == "tutorial", max(1, deadline - time.monotonic()),
+                                          f"the tutorial did not go on from {step}")
+        first = None
         step = line["step"]
         await asyncio.sleep(0.3)
         if step == "Jump":
@@ -517,13 +572,17 @@ async def whole_run_by_touch(phone):
     if not path:
         return "the tutorial's last step (it shows no \"Start the run\" button yet)"
     await phone.tap_control(path)
-    await phone.until(lambda l: l.get("type") == "tutorial" and l.get("step") == "Over", 10,
-                      "\"Start the run\" did not start the run")
+    await phone.until(lambda l: l.get("type") == "flag" and l.get("name") == "tutorialComplete" and l.get("value"),
+                      10, "\"Start the run\" did not start the run")
     over = await phone.until(lambda l: l.get("type") == "gameOverPanel", 150, "the run did not end")
     await phone.tap_control("GameOverUi/Box/PlayAgainButton")
     await phone.until(lambda l: l.get("type") == "scene" and not l.get("gameOver"), 10, "Play again did not play")
     if await cdp.evaluate("chompTest.keys") != 0:
         raise Failure("a key event reached the page: the run was not by touch alone")
+    # Every control the finger needed is finger sized on the phone (48 CSS pixels, the guidelines' size).
+    small = {p: round(h, 1) for p, h in phone.tapped.items() if h < 47.5}
+    if small:
+        raise Failure(f"controls under 48 CSS pixels high at {PHONE}: {small}")
     return f"game over (score {over.get('score')}) and Play again"
 
 
@@ -538,6 +597,8 @@ async def run_phone(build):
         await cdp.phone(*PHONE)
         phone = Phone(cdp, server.origin)
         await phone.load()
+
+        report.append("by touch: " + await whole_run_by_touch(phone))
 
         # The canvas draws at its CSS size times the pixel ratio (capped at 2), and fills the screen.
         size = await cdp.evaluate("(function () { var c = document.getElementById('canvas'), r = c.getBoundingClientRect();"
@@ -578,7 +639,6 @@ async def run_phone(build):
         if manifest.get("errors") or data.get("orientation") != "landscape" or len(data.get("icons", [])) < 3:
             raise Failure(f"the manifest: errors {manifest.get('errors')}, orientation {data.get('orientation')}")
 
-        report.append("by touch: " + await whole_run_by_touch(phone))
 
         # Installable, once its service worker controls the page.
         await cdp.wait_for("!!navigator.serviceWorker.controller", 30, "no service worker took the page")
@@ -607,8 +667,15 @@ async def run_phone(build):
         # A hidden page is the background: the game pauses under its main page.
         await cdp.send("Target.createTarget", {"url": "about:blank"}, session=False)
         await cdp.wait_for("document.visibilityState === 'hidden'", 10, "the page was not hidden by another tab")
-        await phone.until(page_shown("MainMenu"), 10, "a hidden page did not pause the game")
-        report.append("hidden: paused under the main page")
+        await phone.until(lambda l: l.get("type") == "background" and l.get("value"), 10,
+                          "a hidden page did not send the game to the background")
+        up = {}
+        for l in phone.lines:
+            if l.get("type") == "page":
+                up[l["name"]] = l.get("shown")
+        if not any(up.values()):
+            raise Failure(f"the game in the background shows no page of its menu: {up}")
+        report.append("hidden: in the background under its menu")
         await cdp.close()
     finally:
         chromium.close()
@@ -617,6 +684,8 @@ async def run_phone(build):
         except OSError:
             pass
     print("browser: phone " + "; ".join(report))
+    print("browser: phone controls tapped (CSS px high): " +
+          ", ".join(f"{p.split('/')[-1]} {h:.0f}" for p, h in sorted(phone.tapped.items())))
 
 
 class Chromium:
@@ -665,7 +734,10 @@ def main():
                 break
             except OSError:
                 time.sleep(0.1)
+        only = os.environ.get("CHOMP_BROWSER_TEST_ONLY", "")  # "phone": that case alone, while working on it
         for features, case in ((["WebBluetooth"], functools.partial(run, build)), ([], run_without_bluetooth)):
+            if only == "phone":
+                break
             chromium = Chromium(base, features)
             try:
                 LOGS.clear()

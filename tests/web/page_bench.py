@@ -79,10 +79,11 @@ def main():
     runs = int(args[args.index("--runs") + 1]) if "--runs" in args else 3
     sizes = json.load(open(os.path.join(build, "page-sizes.json")))
     print(f"download (every file the page caches): {sizes['raw'] / 1e6:.2f} MB raw, "
-          f"{sizes['compressed'] / 1e6:.2f} MB compressed")
+          f"{sizes['compressed'] / 1e6:.2f} MB as gzip, {sizes['brotli'] / 1e6:.2f} MB as Brotli")
     for name in ("chimera-chomp.wasm", "chimera-chomp.data", "chimera-chomp.js", "index.html"):
         path = os.path.join(build, name)
-        print(f"  {name:22} {os.path.getsize(path) / 1e3:8.0f} KB raw {os.path.getsize(path + '.gz') / 1e3:8.0f} KB gz")
+        print(f"  {name:22} {os.path.getsize(path) / 1e3:6.0f} KB raw {os.path.getsize(path + '.gz') / 1e3:6.0f} KB gz "
+              f"{os.path.getsize(path + '.br') / 1e3:6.0f} KB br")
     times, fetched = [], 0
     for _ in range(runs):
         seconds, fetched = asyncio.run(first_frame(build))

@@ -23,19 +23,27 @@ class Failure(Exception):
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
-    """Serves FILE.gz for FILE, with Content-Encoding: gzip, to a browser that accepts it."""
+    """Serves FILE.br or FILE.gz for FILE, with its Content-Encoding, to a browser that accepts it."""
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
     served = None  # a list that collects (path, bytes sent), when set
 
     def send_head(self):
         path = self.translate_path(self.path)
-        packed = path + ".gz"
-        if "gzip" in self.headers.get("Accept-Encoding", "") and os.path.isfile(packed):
+        accepted = [e.split(";")[0].strip() for e in self.headers.get("Accept-Encoding", "").split(",")]
+        encoding = next((e for e in ("br", "gzip") if e in accepted and os.path.isfile(f"{path}.{e[:2]}")), None)
+        packed = f"{path}.{encoding[:2]}" if encoding else None
+        if packed:
+            modified = self.date_time_string(int(os.path.getmtime(packed)))
+            if self.headers.get("If-Modified-Since") == modified:
+                self.send_response(304)
+                self.end_headers()
+                return None
             with open(packed, "rb") as f:
                 body = f.read()
             self.send_response(200)
+            self.send_header("Last-Modified", modified)
             self.send_header("Content-Type", self.guess_type(path))
-            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Encoding", encoding)
             self.send_header("Content-Length", str(len(body)))
             self.send_header("Cache-Control", "no-cache")
             self.end_headers()

@@ -113,4 +113,4 @@ endfunction()
 # The browser test: the page in headless Chromium over WebDriver BiDi, with a simulated device.
 enable_testing()
 add_test(NAME browser COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/web/browser_test.py ${CMAKE_BINARY_DIR})
-set_tests_properties(browser PROPERTIES TIMEOUT 240)
+set_tests_properties(browser PROPERTIES TIMEOUT 480)

@@ -7,7 +7,7 @@
     web_package.py page GAME WEB                  beside the linked game in GAME: the page, its
                                                   manifest and icons from WEB, a service worker
                                                   whose version is a hash of every file it caches,
-                                                  and a .gz of each file that compresses
+                                                  and a .gz and a .br of each file that compresses
 
 The desktop keeps its assets as they are; only the page's copy changes.
 """
@@ -67,12 +67,30 @@ def subset_font(path, chars):
     os.replace(path + ".part", path)
 
 
+def to_palette(png):
+    """The sprite with a palette of 256 colours and alpha: a third of its size, and at the game's
+    scale no different to the eye."""
+    try:
+        from PIL import Image
+    except ImportError:
+        fail("python3-pil is missing (apt-get install python3-pil)")
+    with Image.open(png) as image:
+        image.load()
+        rgba = image.convert("RGBA")
+    small = rgba.quantize(colors=256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
+    small.save(png + ".part", format="PNG", optimize=True)
+    if os.path.getsize(png + ".part") < os.path.getsize(png):
+        os.replace(png + ".part", png)
+    else:
+        os.remove(png + ".part")
+
+
 def to_ogg(wav):
     ogg = wav[:-4] + ".ogg"
     if not shutil.which("oggenc"):
         fail("oggenc is missing (apt-get install vorbis-tools)")
-    # Quality 2 of the game's mono 22 kHz sounds: about a tenth of the WAV, no audible loss on a phone.
-    subprocess.run(["oggenc", "-Q", "-q", "2", "-o", ogg, wav], check=True)
+    # Vorbis quality 0 of the game's mono 22 kHz sounds: a twelfth of the WAV, clean on a phone speaker.
+    subprocess.run(["oggenc", "-Q", "-q", "0", "-o", ogg, wav], check=True)
     os.remove(wav)
     return ogg
 
@@ -89,6 +107,8 @@ def assets(src, out, sources):
             path = os.path.join(folder, name)
             if name.endswith(FONT_EXTENSIONS):
                 subset_font(path, chars)
+            elif name.endswith(".png"):
+                to_palette(path)
             elif name.endswith(".wav"):
                 rel = os.path.relpath(path, out).replace(os.sep, "/")
                 renamed[rel] = os.path.relpath(to_ogg(path), out).replace(os.sep, "/")
@@ -108,17 +128,26 @@ def assets(src, out, sources):
     before = sum(os.path.getsize(os.path.join(d, n)) for d, _, fs in os.walk(src) for n in fs)
     after = sum(os.path.getsize(os.path.join(d, n)) for d, _, fs in os.walk(out) for n in fs)
     print(f"web: the page's assets are {after // 1024} KB (the desktop's {before // 1024} KB): "
-          f"font cut to {len(chars)} characters, {len(renamed)} sounds as OGG")
+          f"font cut to {len(chars)} characters, sprites with a palette, {len(renamed)} sounds as OGG")
 
 
-def gzip_file(path):
+def compress_file(path):
+    """FILE.gz for every browser, FILE.br (Brotli, a fifth smaller) for those that take it over
+    https; the sizes: raw, gzip, Brotli."""
+    try:
+        import brotli
+    except ImportError:
+        fail("python3-brotli is missing (apt-get install python3-brotli)")
     with open(path, "rb") as f:
         data = f.read()
     # mtime 0: the same build gives the same bytes.
     packed = gzip.compress(data, compresslevel=9, mtime=0)
     with open(path + ".gz", "wb") as f:
         f.write(packed)
-    return len(data), len(packed)
+    smaller = brotli.compress(data, quality=11, lgwin=24)
+    with open(path + ".br", "wb") as f:
+        f.write(smaller)
+    return len(data), len(packed), len(smaller)
 
 
 def page(game, web):
@@ -142,19 +171,21 @@ def page(game, web):
     worker = worker.replace("@VERSION@", version).replace("@FILES@", json.dumps(["./"] + files))
     with open(os.path.join(game, "sw.js"), "w", encoding="utf-8") as f:
         f.write(worker)
-    raw = packed = 0
+    raw = packed = brotli_packed = 0
     for name in files + ["sw.js"]:
         path = os.path.join(game, name)
         if name.endswith(GZIPPED):
-            r, p = gzip_file(path)
+            r, p, b = compress_file(path)
         else:
-            r = p = os.path.getsize(path)
+            r = p = b = os.path.getsize(path)
         raw += r
         packed += p
-    sizes = {"version": version, "raw": raw, "compressed": packed}
+        brotli_packed += b
+    sizes = {"version": version, "raw": raw, "compressed": packed, "brotli": brotli_packed}
     with open(os.path.join(game, "page-sizes.json"), "w", encoding="utf-8") as f:
         json.dump(sizes, f)
-    print(f"web: page version {version}, {raw / 1e6:.2f} MB, {packed / 1e6:.2f} MB compressed")
+    print(f"web: page version {version}, {raw / 1e6:.2f} MB, {packed / 1e6:.2f} MB as gzip, "
+          f"{brotli_packed / 1e6:.2f} MB as Brotli")
 
 
 def main(argv):

@@ -122,6 +122,9 @@ class SdlPlatform : public Platform {
   }
 
   void Render(Scene& scene, bool keep) override {
+    // A page in the background is seen by nobody, and a browser lets a hidden page's frames
+    // run only while they cost next to nothing.
+    if (background_ && !keep && system::PageInBackground() == 1) return;
     drawer_->Draw(scene, keep);
     drawer_->Present();
   }

@@ -91,8 +91,21 @@ Module.preRun.push(function () {
 
   // A hidden page is the background: the game pauses under its main page and lets the device
   // go; it connects again on the return.
-  document.addEventListener('visibilitychange', function () { page.hidden = document.visibilityState === 'hidden'; });
-  window.addEventListener('pageshow', function () { page.left = false; page.hidden = document.visibilityState === 'hidden'; });
+  // A hidden page gets no animation frames: a slow timer runs the game's frames there (the
+  // browser slows it further; they draw nothing), until the animation frames come back.
+  var hiddenFrames = 0;
+  var follow = function () {
+    page.hidden = document.visibilityState === 'hidden';
+    if (page.hidden && !hiddenFrames && Module._chomp_hidden_frame) {
+      Module._chomp_hidden_frame();  // the pause at once, while the page may still run
+      hiddenFrames = setInterval(function () { Module._chomp_hidden_frame(); }, 100);
+    } else if (!page.hidden && hiddenFrames) {
+      clearInterval(hiddenFrames);
+      hiddenFrames = 0;
+    }
+  };
+  document.addEventListener('visibilitychange', follow);
+  window.addEventListener('pageshow', function () { page.left = false; follow(); });
   window.addEventListener('pagehide', function () {
     page.left = true;
     // No frame may come after this one: the link goes now, and the game finds it gone on the return.

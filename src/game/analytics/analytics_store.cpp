@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -161,9 +162,17 @@ std::string IsoTime(std::int64_t ms) {
 }
 
 std::string Number(double v) {
+  if (std::fabs(v) < 0.005) v = 0;  // no "-0.00"
   char text[32];
+#if defined(__cpp_lib_to_chars)
   auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 2);
   return ec == std::errc() ? std::string(text, end) : "";
+#else
+  // libc++ 13 (the browser build's) has no floating-point to_chars; its C library formats in
+  // the classic locale there.
+  const int n = std::snprintf(text, sizeof text, "%.2f", v);
+  return n > 0 && static_cast<std::size_t>(n) < sizeof text ? std::string(text, static_cast<std::size_t>(n)) : "";
+#endif
 }
 
 // Moves `path` and its WAL side files aside; returns where the database went.

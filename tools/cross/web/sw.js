@@ -8,8 +8,9 @@ var FILES = @FILES@;
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
-    // Fetched past the browser's HTTP cache: the files of this very build.
-    return cache.addAll(FILES.map(function (f) { return new Request(f, { cache: 'reload' }); }));
+    // Checked with the server (a file the page has just loaded comes from the HTTP cache), so
+    // the copy is of this very build.
+    return cache.addAll(FILES.map(function (f) { return new Request(f, { cache: 'no-cache' }); }));
   }).then(function () { return self.skipWaiting(); }));
 });
 

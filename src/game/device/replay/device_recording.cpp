@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/error.h"
+#include "engine/core/text.h"
 #include "game/device/quorvel/quorvel_data.h"
 
 namespace game {
@@ -221,8 +222,8 @@ bool ReadPlainSample(std::string_view line, double& t, std::string_view& hex) {
   for (char c : hex)
     if (HexDigit(c) < 0) return false;
   if (!IsJsonNumber(number)) return false;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), t);
-  return error == std::errc() && end == number.data() + number.size();
+  // Through the engine's parser: the browser build's libc++ has no floating-point from_chars.
+  return engine::ParseDoubleText(number, t);
 }
 
 // Hands out the lines of a stream, read in large pieces; a line longer than the limit is
