@@ -104,7 +104,8 @@ std::vector<std::string> GameArgs(long frames, bool game) {
   std::vector<std::string> a = {CHOMP_GAME_EXE, "--frames", std::to_string(frames), "--device", "sim", "--seed", "1",
                                 "--settings", (Dir() / "settings.json").string(), "--script", Script(frames)};
   if (game) {
-    a.insert(a.end(), {"--set", "Menu/Menu.showOnStart=false"});
+    // Lives enough that no run ends: creatures walk, are eaten and hit throughout.
+    a.insert(a.end(), {"--set", "Menu/Menu.showOnStart=false", "--set", "GameState/GameState.maxLives=1000000"});
   } else {
     a.insert(a.end(), {"--scene", "scenes/empty.json"});
   }

@@ -534,9 +534,9 @@ int CountPath(const std::string& path) {
     return 0;
   }
   if (base == "platform") {
-    // What a central pays to hand a notification to any callback: the loop, the data callback
-    // of the link's type, and an empty receiver.
-    game::BleCentral::DataCallback data = [](const std::string&, const std::string&, std::span<const std::uint8_t> b) {
+    // What a central pays to hand a notification to any callback: the loop, one indirect call
+    // (a std::function of the data callback's form), and an empty receiver.
+    game::DataCallback::Callable data = [](const std::string&, const std::string&, std::span<const std::uint8_t> b) {
       benchmark::DoNotOptimize(b.data());
     };
     const std::string address = "BE:NC:H0:00:00:01";

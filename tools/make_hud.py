@@ -115,7 +115,7 @@ def hud():
         rect((10, 0), (210, 52), (1, 0.5), pivot=(0, 0.5)),
         {"type": "Panel", "color": "#7a1020", "borderColor": "#ffd166", "borderWidth": 2}],
         "children": [{"name": "Label", "components": [stretch(), {
-            "type": "Text", "text": "Last chance!", "fontSize": 28, "color": "#ffffff", "anchor": "center"}]}]}
+            "type": "Text", "text": "Last chance!", "fontSize": 30, "color": "#ffffff", "anchor": "center"}]}]}
     lives = {"name": "Lives", "components": [
         rect((20, -16), (row_width, ROW_HEIGHT), (0, 1), pivot=(0, 1)),
         {"type": "Panel", "color": [0.06, 0.11, 0.17, 0.38]},
@@ -132,7 +132,7 @@ def hud():
         rect((0, 40), (540, 130)),
         {"type": "Panel", "color": BOX, "borderColor": "#ffd166", "borderWidth": 3}],
         "children": [text("Title", "Stage 1 of 5", (0, 18), (520, 66), 54, "#ffd166"),
-                     text("Subtitle", "", (0, -36), (520, 36), 28, INK)]}
+                     text("Subtitle", "", (0, -36), (520, 36), 30, INK)]}
     return {"name": "Hud", "//": "Lives top left, the score top right, the stage banner; made by tools/make_hud.py.",
             "components": [
         {"type": "Canvas", "sortOrder": 10},

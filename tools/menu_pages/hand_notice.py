@@ -7,13 +7,13 @@ PANEL = "Menu/HandNotice/"
 
 def build(assets):
     return {"name": "HandNotice", "active": False, "components": [
-        rect((0, 150), (860, 104), (0.5, 0), (0.5, 0), (0.5, 0.5)),
+        rect((0, 106), (700, 96), (0.5, 0), (0.5, 0), (0.5, 0.5)),
         {"type": "Panel", "color": BOX, "borderColor": INK, "borderWidth": 3, "raycastTarget": True}],
         "children": [
-            text("Message", "", (0, 24), (820, 36), 22),
-            button("AcceptButton", "Calibrate", (-95, -24), (170, 44), ["Menu/HandNotice.Accept"],
+            text("Message", "", (0, 22), (680, 36), 22),
+            button("AcceptButton", "Calibrate", (-95, -22), (170, 42), ["Menu/HandNotice.Accept"],
                    color="#2a9d8f", font=22),
-            button("GoOnButton", "Go on", (95, -24), (170, 44), ["Menu/HandNotice.Dismiss"], font=22),
+            button("GoOnButton", "Go on", (95, -22), (170, 42), ["Menu/HandNotice.Dismiss"], font=22),
         ]}
 
 

@@ -14,7 +14,7 @@ COLUMNS = [("When", "When", -555, 170, "topLeft"), ("Score", "Score", -375, 70, 
            ("Squeezes", "Squeezes", -115, 100, "topRight"), ("NearMisses", "Near\nmisses", -5, 80, "topRight"),
            ("Peak", "Peak\n%", 85, 60, "topRight"), ("MedianPeak", "Median\npeak %", 155, 80, "topRight"),
            ("Hold", "Hold\ns", 245, 60, "topRight"), ("Drift", "Rest\nmoved %", 315, 90, "topRight"),
-           ("Notices", "Rest\nnotices", 415, 80, "topRight")]
+           ("Notices", "Tired\nnotices", 415, 80, "topRight")]
 
 PLOT_BACK = {"type": "Panel", "color": "#0d1b2a", "borderColor": "#415a77", "borderWidth": 2}
 
@@ -41,7 +41,7 @@ def build(assets):
     content = {"name": "Content", "components": [stretch()], "children": headers + columns + [
         text("TableNote", "Peak %: the strongest squeeze, in percent of your clenched level. Median peak %: the "
              "middle squeeze, from relaxed (0) to clenched (100).\nHold: seconds a squeeze was held. Rest moved: "
-             "how far the game followed your rest level. \u2013: played without the device",
+             "how far the game followed your rest level. Tired notices: \"rest your hand?\" shown. \u2013: played without the device",
              (-555, -52), (1110, 40), 14, MUTED, "topLeft", top_left),
         text("PlotTitle", "Score (thick yellow) and squeezes (thin blue), the last 30 runs", (-285, -100),
              (540, 22), 16, MUTED),

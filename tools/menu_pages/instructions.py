@@ -51,13 +51,13 @@ def build(assets):
     size = (370, 230)
     return page(NAME, (1180, 700), [
         text("Title", "How to play", (0, 292), (700, 64), 52),
-        creature_picture(assets, "You", "templates/creatures/round_none_pink.json", (column[0], 175)),
-        creature_picture(assets, "Match", "templates/creatures/round_bat_green.json", (column[1], 175)),
-        creature_picture(assets, "Other", "templates/creatures/long_bird_purple.json", (column[2], 175),
+        creature_picture(assets, "You", "templates/creatures/round_none_pink.json", (column[0], 150)),
+        creature_picture(assets, "Match", "templates/creatures/round_bat_green.json", (column[1], 150)),
+        creature_picture(assets, "Other", "templates/creatures/long_bird_purple.json", (column[2], 150),
                          storm=True),
-        text("YouCaption", "You: round ears, pink", (column[0], 85), (370, 40), 30, color=MUTED),
-        text("MatchCaption", "Round ears too: eaten", (column[1], 85), (370, 40), 30, color="#90be6d"),
-        text("OtherCaption", "No match: a life lost", (column[2], 85), (370, 40), 30, color="#ff6b6b"),
+        text("YouCaption", "You: round ears, pink", (column[0], 70), (370, 40), 30, color=MUTED),
+        text("MatchCaption", "Round ears too: eaten", (column[1], 70), (370, 40), 30, color="#90be6d"),
+        text("OtherCaption", "No match: a life lost", (column[2], 70), (370, 40), 30, color="#ff6b6b"),
         wording(text("Squeeze", JUMP.format("Press Space"), (column[0], -70), size, 30),
                 keys=JUMP.format("Press Space"), touch=JUMP.format("Tap the screen"), device=JUMP.format("Squeeze")),
         text("Eat", "A creature sharing\nyour ears, wings or\ncolour is eaten: you\ntake on its look and\n"

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/render/font.h"
@@ -19,7 +20,13 @@ void UnregisterRenderer(std::uint64_t id);
 bool RendererAlive(std::uint64_t id);
 
 struct Sprite::Impl {
-  SDL_Surface* surface = nullptr;  // RGBA32
+  // RGBA32; decoded from `file` when first needed, so what the first frames do not draw
+  // costs no decoding at start. Null when the pixels cannot be had.
+  SDL_Surface* Pixels();
+  SDL_Surface* surface = nullptr;
+  std::vector<std::uint8_t> file;  // the PNG until it is decoded
+  std::string path;                // for the message should decoding fail
+  bool failed = false;
   struct Made {
     std::uint64_t renderer;
     SDL_Texture* texture;

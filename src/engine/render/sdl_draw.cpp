@@ -43,6 +43,7 @@ SdlDrawer::~SdlDrawer() {
   for (auto& [text, entry] : texts_)
     if (entry.texture) SDL_DestroyTexture(entry.texture);
   if (frame_) SDL_DestroyTexture(frame_);
+  if (underTexture_) SDL_DestroyTexture(underTexture_);
   UnregisterRenderer(rendererId_);
 }
 
@@ -110,8 +111,9 @@ void SdlDrawer::Draw(Scene& scene, bool keep) {
     }
   static const Camera fallback;  // a scene without a camera is seen through the defaults
   const Color background = camera ? camera->backgroundColor : fallback.backgroundColor;
-  const float orthoSize = camera ? camera->orthographicSize : fallback.orthographicSize;
-  const Vec2 center = camera ? camera->gameObject().Position().xy() : Vec2{};
+  const float aspect = static_cast<float>(width_) / static_cast<float>(std::max(1, height_));
+  const float orthoSize = camera ? camera->HalfHeight(aspect) : fallback.orthographicSize;
+  const Vec2 center = camera ? camera->ViewCenter(aspect) : Vec2{};
   const float pixelsPerUnit = orthoSize > 0 ? static_cast<float>(height_) / (2 * orthoSize) : 0;
   Begin(background);
 
@@ -141,7 +143,7 @@ void SdlDrawer::Draw(Scene& scene, bool keep) {
     if (qa.order != qb.order) return qa.order < qb.order;
     return a < b;
   });
-  for (const std::uint32_t i : drawOrder_) DrawQuad(quads_[i], pixelsPerUnit, center);
+  DrawSorted(background, pixelsPerUnit, center);
   if (record_) {
     record_->background = background;
     record_->pixelsPerUnit = pixelsPerUnit;
@@ -151,6 +153,119 @@ void SdlDrawer::Draw(Scene& scene, bool keep) {
   }
   quads_.clear();  // lets go of sprites between frames
   End(keep);
+}
+
+namespace {
+bool SameQuad(const engine::DrawQuad& a, const engine::DrawQuad& b) {
+  return a.sprite == b.sprite && a.source.x == b.source.x && a.source.y == b.source.y && a.source.w == b.source.w &&
+         a.source.h == b.source.h && a.shape == b.shape && a.center == b.center && a.size == b.size &&
+         a.rotation == b.rotation && a.color == b.color && a.flipX == b.flipX && a.flipY == b.flipY &&
+         a.opaque == b.opaque && a.screen == b.screen && a.anchor == b.anchor && a.text == b.text &&
+         a.fontPixels == b.fontPixels && a.pointCount == b.pointCount && a.thickness == b.thickness;
+}
+}  // namespace
+
+int SdlDrawer::CoverIndex() const {
+  for (std::size_t k = drawOrder_.size(); k-- > 0;) {
+    const engine::DrawQuad& q = quads_[drawOrder_[k]];
+    if (q.screen && !q.sprite && !q.text && !q.points && q.shape == engine::DrawQuad::Shape::Rect &&
+        q.rotation == 0 && q.color.a > 0) {
+      const float left = q.anchor.x * static_cast<float>(width_) + q.center.x - q.size.x / 2;
+      const float bottom = q.anchor.y * static_cast<float>(height_) + q.center.y - q.size.y / 2;
+      if (left <= 0 && bottom <= 0 && left + q.size.x >= static_cast<float>(width_) &&
+          bottom + q.size.y >= static_cast<float>(height_))
+        return static_cast<int>(k);
+    }
+  }
+  return -1;
+}
+
+bool SdlDrawer::SameUnder(int cover, Color background, float pixelsPerUnit, Vec2 center) const {
+  if (static_cast<int>(under_.quads.size()) != cover + 1 || !(under_.background == background) ||
+      under_.pixelsPerUnit != pixelsPerUnit || !(under_.center == center))
+    return false;
+  std::size_t text = 0, point = 0;
+  for (int k = 0; k <= cover; ++k) {
+    const engine::DrawQuad& q = quads_[drawOrder_[static_cast<std::size_t>(k)]];
+    if (!SameQuad(q, under_.quads[static_cast<std::size_t>(k)])) return false;
+    if (q.text && q.text->text != under_.texts[text++]) return false;
+    for (int i = 0; i < q.pointCount; ++i)
+      if (!(q.points[i] == under_.points[point++])) return false;
+  }
+  return true;
+}
+
+void SdlDrawer::KeepUnder(int cover, Color background, float pixelsPerUnit, Vec2 center) {
+  under_.background = background;
+  under_.pixelsPerUnit = pixelsPerUnit;
+  under_.center = center;
+  under_.quads.clear();
+  under_.points.clear();
+  // The texts are assigned over the last ones, so a scene that keeps changing under a page
+  // reuses their room instead of allocating every frame.
+  std::size_t texts = 0;
+  for (int k = 0; k <= cover; ++k) {
+    const engine::DrawQuad& q = quads_[drawOrder_[static_cast<std::size_t>(k)]];
+    under_.quads.push_back(q);
+    if (q.text) {
+      if (texts == under_.texts.size()) under_.texts.emplace_back();
+      under_.texts[texts++].assign(q.text->text);
+    }
+    under_.points.insert(under_.points.end(), q.points, q.points + q.pointCount);
+  }
+  under_.texts.resize(texts);
+}
+
+// A page over a paused scene: everything up to the page's full-frame backdrop is drawn
+// once into a texture, blended, and copied opaque while it stays the same. It is drawn
+// anew when anything under the backdrop changes (a quad, a text, the view), so the
+// picture is the one drawing it every frame would give; it waits a few steady frames
+// first, until sprites drawn at a new size have their scaled copies.
+void SdlDrawer::DrawSorted(Color background, float pixelsPerUnit, Vec2 center) {
+  constexpr int kSteadyFrames = 4;
+  const int cover = targets_ ? CoverIndex() : -1;
+  std::size_t first = 0;
+  if (cover >= 1) {
+    if (SameUnder(cover, background, pixelsPerUnit, center)) {
+      ++underSteady_;
+    } else {
+      KeepUnder(cover, background, pixelsPerUnit, center);
+      underSteady_ = 0;
+      underDrawn_ = false;
+    }
+    if (!underDrawn_ && underSteady_ >= kSteadyFrames) underDrawn_ = DrawUnder(cover, background, pixelsPerUnit, center);
+    if (underDrawn_) {
+      SDL_SetTextureBlendMode(underTexture_, SDL_BLENDMODE_NONE);
+      SDL_RenderCopy(renderer_, underTexture_, nullptr, nullptr);
+      first = static_cast<std::size_t>(cover) + 1;
+    }
+  } else if (!under_.quads.empty()) {
+    under_.quads.clear();  // lets go of its sprites
+    underDrawn_ = false;
+  }
+  for (std::size_t k = first; k < drawOrder_.size(); ++k) DrawQuad(quads_[drawOrder_[k]], pixelsPerUnit, center);
+}
+
+bool SdlDrawer::DrawUnder(int cover, Color background, float pixelsPerUnit, Vec2 center) {
+  if (!underTexture_) {
+    SDL_RendererInfo info{};
+    const Uint32 format = SDL_GetRendererInfo(renderer_, &info) == 0 && info.num_texture_formats > 0
+                              ? info.texture_formats[0]
+                              : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+    underTexture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, width_, height_);
+    if (!underTexture_) {
+      targets_ = false;  // the frame is then drawn whole, every time
+      return false;
+    }
+  }
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  if (SDL_SetRenderTarget(renderer_, underTexture_) != 0) return false;
+  const SDL_Color clear = ToSdl(background);
+  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+  SDL_RenderClear(renderer_);
+  for (int k = 0; k <= cover; ++k) DrawQuad(quads_[drawOrder_[static_cast<std::size_t>(k)]], pixelsPerUnit, center);
+  SDL_SetRenderTarget(renderer_, target);
+  return true;
 }
 
 void SdlDrawer::DrawRecorded(const RecordedFrame& frame) {

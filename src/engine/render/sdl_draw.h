@@ -67,6 +67,11 @@ class SdlDrawer {
     int mirroring;
     int mirror = 0;
   };
+  void DrawSorted(Color background, float pixelsPerUnit, Vec2 center);
+  int CoverIndex() const;
+  bool SameUnder(int cover, Color background, float pixelsPerUnit, Vec2 center) const;
+  void KeepUnder(int cover, Color background, float pixelsPerUnit, Vec2 center);
+  bool DrawUnder(int cover, Color background, float pixelsPerUnit, Vec2 center);
   void DrawQuad(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 cameraCenter);
   Placed Place(const engine::DrawQuad& q, float pixelsPerUnit, Vec2 cameraCenter) const;
   void UseMirroredTexture(const engine::DrawQuad& q, Copy& copy);
@@ -97,6 +102,18 @@ class SdlDrawer {
   std::vector<int> indices_;
   std::vector<SDL_FPoint> linePoints_;
   std::unordered_map<const Text*, TextEntry> texts_;
+  // What lies under a page's backdrop, as last drawn into underTexture_.
+  struct Under {
+    Color background;
+    float pixelsPerUnit = 0;
+    Vec2 center;
+    std::vector<engine::DrawQuad> quads;
+    std::vector<std::string> texts;
+    std::vector<Vec2> points;
+  } under_;
+  SDL_Texture* underTexture_ = nullptr;
+  int underSteady_ = 0;     // frames the part under the backdrop has stayed the same
+  bool underDrawn_ = false;  // underTexture_ shows under_
 };
 
 }  // namespace engine

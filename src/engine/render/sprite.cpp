@@ -9,6 +9,7 @@
 
 #include "engine/core/error.h"
 #include "engine/core/file_path.h"
+#include "engine/core/log.h"
 #include "engine/render/sdl_assets.h"
 #include "engine/scene/asset_cache.h"
 
@@ -48,17 +49,36 @@ SDL_Surface* Mirrored(SDL_Surface* surface, int mirror) {
 }
 }  // namespace
 
+SDL_Surface* Sprite::Impl::Pixels() {
+  if (surface || failed) return surface;
+  SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+  SDL_Surface* loaded = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+  if (loaded) {
+    surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+  }
+  if (!surface) {
+    // Its chunks were sound at load; the game goes on without this picture.
+    failed = true;
+    Log("Cannot load sprite: " + path + " (" + (loaded ? SDL_GetError() : IMG_GetError()) + ")");
+  }
+  std::vector<std::uint8_t>().swap(file);
+  return surface;
+}
+
 SDL_Texture* Sprite::Impl::Texture(SDL_Renderer* renderer, std::uint64_t rendererId, bool smooth, int mirror) {
   for (const Made& m : textures)
     if (m.renderer == rendererId && m.mirror == mirror) return m.texture;
+  SDL_Surface* pixels = Pixels();
+  if (!pixels) return nullptr;
   // Forget textures of renderers that are gone; their ids never come back.
   textures.erase(std::remove_if(textures.begin(), textures.end(),
                                 [](const Made& m) { return !RendererAlive(m.renderer); }),
                  textures.end());
-  SDL_Surface* source = mirror ? Mirrored(surface, mirror) : surface;
+  SDL_Surface* source = mirror ? Mirrored(pixels, mirror) : pixels;
   if (!source) return nullptr;
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, source);
-  if (source != surface) SDL_FreeSurface(source);
+  if (source != pixels) SDL_FreeSurface(source);
   if (!texture) return nullptr;
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
@@ -73,6 +93,8 @@ SDL_Texture* Sprite::Impl::ScaledTexture(SDL_Renderer* renderer, std::uint64_t r
   // Frames running at one size before it gets its own copy.
   constexpr int kSteadyFrames = 3;
   if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
+  SDL_Surface* pixels = Pixels();
+  if (!pixels) return nullptr;
   SDL_Texture* found = nullptr;
   for (std::size_t i = 0; i < scaled.size();) {
     Scaled& e = scaled[i];
@@ -107,13 +129,13 @@ SDL_Texture* Sprite::Impl::ScaledTexture(SDL_Renderer* renderer, std::uint64_t r
 
   SDL_Surface* resized = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!resized) return nullptr;
-  SDL_Surface* source = mirror ? Mirrored(surface, mirror) : surface;
+  SDL_Surface* source = mirror ? Mirrored(pixels, mirror) : pixels;
   SDL_Texture* texture = nullptr;
   if (source && SDL_SoftStretchLinear(source, nullptr, resized, nullptr) == 0) {
     texture = SDL_CreateTextureFromSurface(renderer, resized);
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   }
-  if (source != surface) SDL_FreeSurface(source);
+  if (source != pixels) SDL_FreeSurface(source);
   SDL_FreeSurface(resized);
   if (texture) scaled.push_back(Scaled{rendererId, w, h, mirror, texture, frame});
   return texture;
@@ -128,7 +150,8 @@ Sprite::Impl::~Impl() {
 }
 
 bool Sprite::Opaque(int x, int y, int w, int h) const {
-  const SDL_Surface* s = impl_->surface;
+  const SDL_Surface* s = impl_->Pixels();
+  if (!s) return false;
   if (w <= 0 || h <= 0) {
     x = y = 0;
     w = s->w;
@@ -163,6 +186,35 @@ bool PngSize(const std::vector<std::uint8_t>& file, std::uint32_t& width, std::u
   height = big(20);
   return true;
 }
+
+// Whether the PNG's chunks are whole and each matches its checksum, up to IEND: what a
+// damaged or cut file fails on, checked at load without decoding any pixel.
+bool PngChunksSound(const std::vector<std::uint8_t>& file) {
+  static const std::uint32_t* table = [] {
+    static std::uint32_t t[256];
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  auto big = [&](std::size_t at) {
+    return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 | std::uint32_t{file[at + 2]} << 8 |
+           std::uint32_t{file[at + 3]};
+  };
+  std::size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const std::uint32_t length = big(at);
+    if (length > file.size() - at - 12) return false;
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = at + 4; i < at + 8 + length; ++i) crc = table[(crc ^ file[i]) & 0xff] ^ (crc >> 8);
+    if ((crc ^ 0xffffffffu) != big(at + 8 + length)) return false;
+    if (std::memcmp(file.data() + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + length;
+  }
+  return false;
+}
 }  // namespace
 
 std::shared_ptr<Sprite> Sprite::Load(AssetCache& cache, const std::string& path) {
@@ -186,15 +238,12 @@ std::shared_ptr<Sprite> Sprite::Load(AssetCache& cache, const std::string& path)
     throw InvalidOperationError("Cannot load sprite: " + path + " (" + std::to_string(w) + "×" + std::to_string(h) +
                                 " pixels; a sprite has at most " + std::to_string(kMaxSide) + " on a side and " +
                                 std::to_string(kMaxPixels) + " in all)");
-  SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-  SDL_Surface* loaded = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
-  if (!loaded) throw InvalidOperationError("Cannot load sprite: " + path + " (" + IMG_GetError() + ")");
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgba) throw InvalidOperationError("Cannot load sprite: " + path + " (" + SDL_GetError() + ")");
+  if (!PngChunksSound(file))
+    throw InvalidOperationError("Cannot load sprite: " + path + " (the image is damaged or cut short)");
   auto impl = std::make_unique<Impl>();
-  impl->surface = rgba;
-  return std::shared_ptr<Sprite>(new Sprite(path, std::move(impl), rgba->w, rgba->h));
+  impl->file = std::move(file);
+  impl->path = path;
+  return std::shared_ptr<Sprite>(new Sprite(path, std::move(impl), static_cast<int>(w), static_cast<int>(h)));
 }
 
 std::shared_ptr<Sprite> Sprite::FromPixels(int width, int height, const std::vector<std::uint8_t>& rgba,

@@ -20,9 +20,11 @@ GameObject::~GameObject() {
 }
 
 bool GameObject::ActiveInHierarchy() const {
-  for (const GameObject* o = this; o; o = o->parent_)
-    if (!o->active_) return false;
-  return true;
+  if (shownAsked_ != shownGeneration_) {
+    shown_ = active_ && (!parent_ || parent_->ActiveInHierarchy());
+    shownAsked_ = shownGeneration_;
+  }
+  return shown_;
 }
 
 void GameObject::SetParent(GameObject* parent) {
@@ -34,6 +36,7 @@ void GameObject::SetParent(GameObject* parent) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   parent_ = parent;
+  ++shownGeneration_;
   if (parent_) parent_->children_.push_back(this);
 }
 

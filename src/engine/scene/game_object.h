@@ -29,7 +29,11 @@ class GameObject {
   // Shown/hidden. ActiveInHierarchy takes the parent chain into account.
   bool ActiveSelf() const { return active_; }
   bool ActiveInHierarchy() const;
-  void SetActive(bool active) { active_ = active; }
+  void SetActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    ++shownGeneration_;
+  }
 
   // Hierarchy. SetParent keeps the local transform.
   GameObject* parent() const { return parent_; }
@@ -114,6 +118,11 @@ class GameObject {
   std::string name_;
   bool active_ = true;
   GameObject* parent_ = nullptr;
+  // ActiveInHierarchy is asked for every component every frame: its answer is kept until
+  // any object is shown, hidden or moved to another parent.
+  static inline std::uint64_t shownGeneration_ = 1;
+  mutable std::uint64_t shownAsked_ = 0;
+  mutable bool shown_ = true;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<ObjectLife> life_;

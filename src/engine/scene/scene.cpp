@@ -17,6 +17,7 @@ Scene::~Scene() {
     o->children_.clear();
     o->parent_ = nullptr;
   }
+  ++GameObject::shownGeneration_;
   kept_ = {};
   objects_.clear();
 }

@@ -44,9 +44,9 @@ FileResult ReplaceFile(const fs::path& target, const std::string& data, std::str
   return moved;
 }
 
-void RemoveStaleTemporaries(const fs::path& file) {
+void RemoveStaleTemporaries(const fs::path& file, bool oldFixedName) {
   std::error_code ec;
-  fs::remove(FilePath(PathText(file) + ".tmp"), ec);
+  if (oldFixedName) fs::remove(FilePath(PathText(file) + ".tmp"), ec);
   const std::string prefix = PathText(file.filename()) + kTempMark;
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

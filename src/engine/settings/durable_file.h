@@ -69,7 +69,8 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path);
 FileResult ReplaceFile(const std::filesystem::path& target, const std::string& data, std::string& temp);
 
 // Removes the temporary files of ReplaceFile beside `file` that no running process is
-// writing: those of processes that have ended, and the fixed "<file>.tmp" of older versions.
-void RemoveStaleTemporaries(const std::filesystem::path& file);
+// writing: those of processes that have ended and, with `oldFixedName`, the fixed
+// "<file>.tmp" that older versions of the settings store used.
+void RemoveStaleTemporaries(const std::filesystem::path& file, bool oldFixedName = false);
 
 }  // namespace engine::durable

@@ -169,7 +169,7 @@ bool SettingsStore::Save() {
 
 void SettingsStore::Load() {
   const fs::path file = durable::FollowLinks(FilePath(path_));
-  durable::RemoveStaleTemporaries(file);
+  durable::RemoveStaleTemporaries(file, /*oldFixedName=*/true);
   const std::string name = PathText(file);
   FileContent content = ReadFile(name);
   switch (content.state) {

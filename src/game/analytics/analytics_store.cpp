@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -161,6 +162,7 @@ std::string IsoTime(std::int64_t ms) {
 }
 
 std::string Number(double v) {
+  if (std::fabs(v) < 0.005) v = 0;  // no "-0.00"
   char text[32];
 #if defined(__cpp_lib_to_chars)
   auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 2);

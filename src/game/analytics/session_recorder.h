@@ -2,6 +2,7 @@
 // Keeps each scored run as a session of the player's history: it begins when the
 // tutorial ends (the times-eaten event with 0) and ends at game over, or with the scene.
 #include <cstdint>
+#include <vector>
 
 #include "engine/engine.h"
 #include "game/analytics/play_history.h"
@@ -19,6 +20,8 @@ class SessionRecorder : public engine::Component {
   void Destroyed() override;
 
   bool Recording() const { return open_; }
+  // A "rest your hand" notice was shown in this run.
+  void FatigueNoticeShown() { ++fatigueNotices_; }
   const SessionRecord& current() const { return session_; }
 
  private:
@@ -35,11 +38,21 @@ class SessionRecorder : public engine::Component {
   engine::Ref<QuorvelController> detector_;
   ISqueezeInput::SqueezeStartedList::Subscription squeezeStartedSubscription_;
   QuorvelController::SqueezeEndedList::Subscription squeezeEndedSubscription_;
+  QuorvelController::EffortList::Subscription effortSubscription_;
+  QuorvelController::HandList::Subscription nearMissSubscription_;
 
   bool open_ = false;
   std::int64_t sessionId_ = 0;
   SessionRecord session_;
   float peakLevel_ = 0;  // the highest squeeze of the run, raw sensor units
+  // The run's effort; sized when a run begins, so a squeeze allocates nothing.
+  static constexpr std::size_t kSqueezesKept = 4096;
+  std::vector<float> peakShares_;
+  std::vector<float> holds_;
+  int nearMisses_ = 0;
+  int fatigueNotices_ = 0;
+  float farthestDrift_ = 0;  // raw units, signed
+  float lastClenched_ = 0, lastSpan_ = 0;
 };
 
 }  // namespace game

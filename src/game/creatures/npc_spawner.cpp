@@ -38,7 +38,8 @@ engine::GameObject& NpcSpawner::Spawn(const engine::Template& creature) {
   const engine::Vec2 at = gameState_->npcSpawnPosition;
   const float rotation = creature.data().value("rotation", 0.0f);
   engine::GameObject& made = scene().Instantiate(creature, {at.x, at.y, 0}, rotation, &gameObject());
-  engine().Trace("spawn", {{"template", creature.Name()}, {"x", at.x}, {"y", at.y}});
+  // The template's name is read only for a trace: a spawn makes no text of its own.
+  if (engine().Tracing()) engine().Trace("spawn", {{"template", creature.Name()}, {"x", at.x}, {"y", at.y}});
   return made;
 }
 

@@ -58,6 +58,11 @@ void QuorvelController::VisitSettings(engine::SettingsVisitor& v) {
   v("squeezeThresholdKey", squeezeThresholdKey);
   v("relaxedLevelKey", relaxedLevelKey);
   v("clenchedLevelKey", clenchedLevelKey);
+  v("followSeconds", follow.followSeconds);
+  v("followBoundShare", follow.boundShare);
+  v("steadyShare", follow.steadyShare);
+  v("steadySeconds", follow.steadySeconds);
+  v("nearMissSeconds", follow.nearMissSeconds);
 }
 
 void QuorvelController::Wake() {
@@ -93,6 +98,8 @@ void QuorvelController::ReleaseSqueeze() {
   squeezing_ = true;
   engine().Trace("squeezeReleased", {{"reason", "link lost"}});
   EndSqueeze();
+  hand_.settings = follow;
+  hand_.LinkLost();
 }
 
 void QuorvelController::Destroyed() {
@@ -135,6 +142,11 @@ void QuorvelController::Initialize() {
   squeezing_ = false;
   squeezeUnderWay_ = false;
 
+  // The scene's or the stored thresholds, without the drift followed in the last scene.
+  squeezeThreshold -= appliedDrift_;
+  releaseThreshold -= appliedDrift_;
+  appliedDrift_ = 0;
+
   engine::SettingsStore& store = engine().settingsStore();
   bool storedThresholds = true;
   if (store.HasKey(releaseThresholdKey) || store.HasKey(squeezeThresholdKey)) {
@@ -171,6 +183,60 @@ void QuorvelController::Initialize() {
       clenchedLevel_ = clenched;
     }
   }
+  // Only a calibration of the player's says where this hand rests: the scene's thresholds
+  // alone are followed nowhere.
+  if (storedThresholds && (store.HasKey(releaseThresholdKey) || store.HasKey(squeezeThresholdKey)))
+    FollowFrom();
+  else
+    hand_.Uncalibrate();
+}
+
+double QuorvelController::RealTime() const { return engine().time().realTime; }
+
+void QuorvelController::ApplyDrift() {
+  const float drift = hand_.Offset() - appliedDrift_;
+  if (drift == 0) return;
+  squeezeThreshold += drift;
+  releaseThreshold += drift;
+  appliedDrift_ = hand_.Offset();
+}
+
+void QuorvelController::NearMiss() {
+  engine().Trace("nearMiss", {{"releaseThreshold", releaseThreshold}});
+  if (!nearMissDelegates_.Empty()) nearMissDelegates_.Invoke();
+}
+
+void QuorvelController::FollowFrom() {
+  // New levels start the following again; the same ones (a restart, the page opened and
+  // left) keep the drift followed so far.
+  if (hand_.Calibrated() != std::pair{relaxedLevel_, clenchedLevel_}) hand_.Calibrate(relaxedLevel_, clenchedLevel_);
+  appliedDrift_ = 0;
+  ApplyDrift();
+}
+
+void QuorvelController::FollowHand() {
+  hand_.settings = follow;  // the settings as the scene or a test has them now
+  const double now = frameTime_ = RealTime();
+  if (!windowsReady_) return;
+  const HandFollower::Frame step = hand_.Step(now, time().unscaledDeltaTime, squeezing_, squeezeThreshold);
+  ApplyDrift();
+  if (hand_.Active() && now >= nextRestTrace_) {
+    nextRestTrace_ = now + 1;
+    engine().Trace("rest", {{"rest", hand_.Rest()},
+                            {"calibrated", relaxedLevel_},
+                            {"squeezeThreshold", squeezeThreshold},
+                            {"releaseThreshold", releaseThreshold},
+                            {"following", !hand_.Stopped()}});
+  }
+  if (step == HandFollower::Frame::Remeasured && squeezing_ && !squeezeUnderWay_) {
+    // The rest level measured again after a reconnect: the hold the loss left ends here.
+    ResetSamples();
+    squeezing_ = false;
+  }
+  if (step == HandFollower::Frame::PastBound) {
+    engine::Log("The rest level moved past what is followed; calibrate the device");
+    driftDelegates_.Invoke();
+  }
 }
 
 void QuorvelController::ResetSamples() { samples_.Clear(); }
@@ -192,6 +258,8 @@ void QuorvelController::Release() {
 }
 
 void QuorvelController::Squeeze(float level) {
+  hand_.SqueezeStarted(level);
+  squeezeAt_ = RealTime();
   ResetSamples();
   squeezing_ = true;
   squeezeUnderWay_ = true;
@@ -203,6 +271,10 @@ void QuorvelController::EndSqueeze() {
   if (!squeezeUnderWay_) return;
   squeezeUnderWay_ = false;
   if (!squeezeEndedDelegates_.Empty()) squeezeEndedDelegates_.Invoke(peak_);
+  const float share = hand_.ShareOf(peak_);
+  const double held = RealTime() - squeezeAt_;
+  engine().Trace("squeezeEffort", {{"peak", peak_}, {"share", share}, {"held", held}});
+  if (!effortDelegates_.Empty()) effortDelegates_.Invoke(peak_, share, held);
 }
 
 float QuorvelController::LevelToPercent(float level) const {
@@ -238,11 +310,15 @@ void QuorvelController::SetThresholds(float relaxedPercent, float clenchedPercen
 }
 
 void QuorvelController::UpdateThresholds() {
-  squeezeThreshold = GameUtil::Blend(clenchedLevel_, relaxedLevel_, squeezeProportion);
-  releaseThreshold = GameUtil::Blend(clenchedLevel_, relaxedLevel_, releaseProportion);
+  const float squeeze = GameUtil::Blend(clenchedLevel_, relaxedLevel_, squeezeProportion);
+  const float release = GameUtil::Blend(clenchedLevel_, relaxedLevel_, releaseProportion);
+  squeezeThreshold = squeeze;
+  releaseThreshold = release;
+  FollowFrom();
+  // What is stored is the player's calibration, never the drift followed.
   engine::SettingsStore& store = engine().settingsStore();
-  store.SetFloat(releaseThresholdKey, releaseThreshold);
-  store.SetFloat(squeezeThresholdKey, squeezeThreshold);
+  store.SetFloat(releaseThresholdKey, release);
+  store.SetFloat(squeezeThresholdKey, squeeze);
   store.SetFloat(relaxedLevelKey, relaxedLevel_);
   store.SetFloat(clenchedLevelKey, clenchedLevel_);
   store.Save();
@@ -262,6 +338,7 @@ void QuorvelController::StartDoubleJump() { Vibrate(vibrateTimeDoubleJump, vibra
 void QuorvelController::StartFly() { Vibrate(vibrateTimeFly, vibrateSpeedFly); }
 
 void QuorvelController::Update() {
+  FollowHand();
   QuorvelAdapter* c = connection_.Get();
   // The same test SetMotorSpeed makes: a motor started while the connection still waits
   // for its first sample must stop on time too.

@@ -13,6 +13,7 @@
 #include "engine/core/object_life.h"
 #include "engine/scene/component.h"
 #include "game/device/quorvel/quorvel_data.h"
+#include "game/squeeze/hand_follower.h"
 #include "game/player/i_squeeze_input.h"
 #include "game/player/jump_controller.h"
 #include "game/player/player.h"
@@ -96,6 +97,8 @@ class QuorvelController : public engine::Component, public ISqueezeInput {
   // taken back from the thresholds would move closer together at every scene load.
   std::string relaxedLevelKey = "relaxedLevel";
   std::string clenchedLevelKey = "clenchedLevel";
+  // Following the rest level, near misses: see HandFollowSettings.
+  HandFollowSettings follow;
 
   void VisitSettings(engine::SettingsVisitor& v) override;
   void Wake() override;
@@ -115,6 +118,24 @@ class QuorvelController : public engine::Component, public ISqueezeInput {
   // smoothed level from its start on, in raw sensor units. Tied to the owner's life.
   [[nodiscard]] SqueezeEndedList::Subscription SubscribeSqueezeEnded(const engine::Component& owner,
                                                                      std::function<void(float peak)> handler);
+
+  // What the hand does beside the jumps. A squeeze's end: its peak (raw units and share of
+  // the calibrated span above the rest level) and the seconds it was held.
+  using EffortList = engine::CallbackList<float, float, double>;
+  using HandList = engine::CallbackList<>;
+  [[nodiscard]] EffortList::Subscription SubscribeSqueezeEffort(const engine::Component& owner,
+                                                               std::function<void(float, float, double)> fn) {
+    return effortDelegates_.Subscribe(owner.life(), std::move(fn));
+  }
+  // A rise past the release threshold that turned back before the squeeze threshold.
+  [[nodiscard]] HandList::Subscription SubscribeNearMiss(const engine::Component& owner, std::function<void()> fn) {
+    return nearMissDelegates_.Subscribe(owner.life(), std::move(fn));
+  }
+  // The rest level moved further than it is followed: following stops until a calibration.
+  [[nodiscard]] HandList::Subscription SubscribeDriftPastBound(const engine::Component& owner,
+                                                              std::function<void()> fn) {
+    return driftDelegates_.Subscribe(owner.life(), std::move(fn));
+  }
 
   // Vibration feedback; a new call replaces a running vibration.
   void StartEat();
@@ -138,13 +159,18 @@ class QuorvelController : public engine::Component, public ISqueezeInput {
     if (timesToSum != windowsSizedFor_) SizeWindows();
     samples_.Add(sample.fsr1, sample.fsr2);
     const float level = Level();
+    // The frame's real time, taken once a frame: the samples of a frame share it.
+    const double now = frameTime_;
+    hand_.Level(level, now);
     if (squeezing_) {
       if (level > 0 && level < releaseThreshold)
         Release();
       else if (level > peak_)
         peak_ = level;
-    } else if (level >= squeezeThreshold) {
+    } else if (level >= squeezeThreshold && !hand_.Remeasuring()) {
       Squeeze(level);
+    } else if (hand_.Released(level, releaseThreshold, now)) {
+      NearMiss();
     }
   }
   // The device's link was lost: the squeeze under way ends with it, and the next squeeze
@@ -157,6 +183,9 @@ class QuorvelController : public engine::Component, public ISqueezeInput {
   float CurrentLevel();
 
   bool squeezing() const { return squeezing_; }
+  const HandFollower& hand() const { return hand_; }
+  // The relaxed level as it is followed now (the calibrated one plus the drift followed).
+  float restLevel() const { return hand_.Rest(); }
   // The peak so far of the squeeze under way (one that started and has not ended); 0 without one.
   float squeezePeak() const { return squeezeUnderWay_ ? peak_ : 0; }
   float clenchedLevel() const { return clenchedLevel_; }
@@ -184,6 +213,13 @@ class QuorvelController : public engine::Component, public ISqueezeInput {
   float PercentToLevel(float percent) const;
   void Vibrate(float seconds, int speed);
   int WindowLimit() const { return timesToSum < 1 ? 1 : timesToSum; }
+  double RealTime() const;
+  // Once a frame: the rest level followed, and the thresholds moved with it.
+  void FollowHand();
+  // The thresholds carry the followed drift on top of what was calibrated and stored.
+  void ApplyDrift();
+  void FollowFrom();
+  void NearMiss();
 
   engine::Ref<QuorvelAdapter> connection_;
   // The real time up to which vibrateTimeRemaining has been counted down.
@@ -198,6 +234,14 @@ class QuorvelController : public engine::Component, public ISqueezeInput {
   // A squeeze started and has not ended yet; its highest level so far.
   bool squeezeUnderWay_ = false;
   float peak_ = 0;
+  double squeezeAt_ = 0;  // real time the squeeze under way started
+  HandFollower hand_;
+  float appliedDrift_ = 0;  // what the thresholds carry of hand_.Offset()
+  double nextRestTrace_ = 0;
+  double frameTime_ = 0;
+  EffortList effortDelegates_;
+  HandList nearMissDelegates_;
+  HandList driftDelegates_;
   float clenchedLevel_ = 0;
   float relaxedLevel_ = 0;
   // The scene's (release, squeeze), which stored ones that cannot work give way to.

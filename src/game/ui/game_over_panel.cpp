@@ -73,18 +73,7 @@ void GameOverPanel::Show() {
   if (engine::Text* t = bestText.Get()) t->gameObject().SetActive(!beaten);
   engine::GameObject* root = panel.Get();
   if (root && !root->ActiveSelf()) root->SetActive(true);
-  faded_.clear();
-  if (root) {
-    std::vector<engine::Image*> images;
-    std::vector<engine::Text*> texts;
-    root->GetComponentsInChildren(images);
-    root->GetComponentsInChildren(texts);
-    for (engine::Image* i : images) {
-      const auto* panel = dynamic_cast<const engine::Panel*>(i);
-      faded_.push_back({engine::MakeRef(i), {}, i->color.a, panel ? panel->borderColor.a : 0.0f});
-    }
-    for (engine::Text* t : texts) faded_.push_back({{}, engine::MakeRef(t), t->color.a});
-  }
+  if (root) faded_.Take(*root);
   elapsed_ = 0;
   ApplyFade(fadeInTime > 0 ? 0.0f : 1.0f);
   if (fadeInTime <= 0) elapsed_ = -1;
@@ -93,13 +82,7 @@ void GameOverPanel::Show() {
 
 void GameOverPanel::ApplyFade(float f) {
   fade_ = f;
-  for (Faded& x : faded_) {
-    if (engine::Image* i = x.image.Get()) {
-      i->color.a = x.alpha * f;
-      if (auto* panel = dynamic_cast<engine::Panel*>(i)) panel->borderColor.a = x.borderAlpha * f;
-    }
-    if (engine::Text* t = x.text.Get()) t->color.a = x.alpha * f;
-  }
+  faded_.Apply(f);
 }
 
 // A phone may end a game in the background without a word: what the run reached is kept.

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/render/text.h"
 #include "engine/ui/image.h"
+#include "game/ui/fade_group.h"
 
 namespace game {
 
@@ -41,12 +42,6 @@ class GameOverPanel : public engine::Component {
   float fade() const { return fade_; }
 
  private:
-  struct Faded {
-    engine::Ref<engine::Image> image;
-    engine::Ref<engine::Text> text;
-    float alpha = 1;  // as the scene gave it
-    float borderAlpha = 0;  // a panel\'s border, drawn under its fill: faded with it
-  };
   int ReadBest();
   // The score of the scored run under way (0 in the tutorial).
   int RunScore() const;
@@ -59,7 +54,7 @@ class GameOverPanel : public engine::Component {
   bool wasOver_ = false;
   float elapsed_ = -1;  // < 0: not fading
   float fade_ = 0;
-  std::vector<Faded> faded_;
+  FadeGroup faded_;
 };
 
 }  // namespace game

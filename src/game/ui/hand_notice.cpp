@@ -5,6 +5,8 @@
 #include "engine/settings/settings_store.h"
 #include "engine/core/log.h"
 #include "engine/ui/selectable.h"
+#include "game/analytics/session_recorder.h"
+#include "game/squeeze/quorvel_controller.h"
 #include "game/flow/game_state.h"
 #include "game/ui/menu.h"
 #include "game/ui/tutorial_guide.h"
@@ -60,6 +62,15 @@ void HandNotice::Start() {
   tutorial_ = Find<TutorialGuide>(Where::Scene);
   recentSqueezes = std::clamp(recentSqueezes, 1, 100);
   recentPeaks_.reserve(static_cast<std::size_t>(recentSqueezes));
+  scratch_.reserve(static_cast<std::size_t>(recentSqueezes));
+  firstPeaks_.reserve(256);
+  nearMisses_.reserve(64);
+  if (QuorvelController* d = Find<QuorvelController>(Where::Scene).Get()) {
+    effort_ = d->SubscribeSqueezeEffort(*this, [this](float, float share, double) { SqueezeEnded(share); });
+    nearMiss_ = d->SubscribeNearMiss(*this, [this] { NearMiss(); });
+    drift_ = d->SubscribeDriftPastBound(*this, [this] { DriftPastBound(); });
+  }
+  recorder_ = Find<SessionRecorder>(Where::Scene);
   engine::SettingsStore& store = engine().settingsStore();
   if (store.HasKey(enabledKey)) enabled = store.GetInt(enabledKey) != 0;
   if (panel) panel->SetActive(false);
@@ -97,7 +108,7 @@ bool HandNotice::MayShow() const {
 
 void HandNotice::SqueezeEnded(float peakShare) {
   if (Now() < firstMinuteSeconds) {
-    firstPeaks_.push_back(peakShare);
+    if (firstPeaks_.size() < firstPeaks_.capacity()) firstPeaks_.push_back(peakShare);
     return;
   }
   const std::size_t want = static_cast<std::size_t>(recentSqueezes);
@@ -108,15 +119,17 @@ void HandNotice::SqueezeEnded(float peakShare) {
   }
   nextRecent_ = (nextRecent_ + 1) % want;
   if (recentPeaks_.size() < want || static_cast<int>(firstPeaks_.size()) < leastFirstSqueezes) return;
-  std::vector<float> first = firstPeaks_, recent = recentPeaks_;
-  const float strength = Median(first);
-  if (strength > 0 && Median(recent) < weakerShare * strength && MayShow()) Show(Kind::Fatigue);
+  // The first minute's measure is taken once; the recent median in a buffer sized at start,
+  // so a squeeze allocates nothing.
+  if (strength_ < 0) strength_ = Median(firstPeaks_);
+  scratch_.assign(recentPeaks_.begin(), recentPeaks_.end());
+  if (strength_ > 0 && Median(scratch_) < weakerShare * strength_ && MayShow()) Show(Kind::Fatigue);
 }
 
 void HandNotice::NearMiss() {
   const double now = Now();
-  nearMisses_.push_back(now);
   std::erase_if(nearMisses_, [&](double t) { return now - t > nearMissSeconds; });
+  if (nearMisses_.size() < nearMisses_.capacity()) nearMisses_.push_back(now);
   if (static_cast<int>(nearMisses_.size()) >= nearMissesToNotice && MayShow()) {
     nearMisses_.clear();
     Show(Kind::NearMisses);
@@ -133,7 +146,10 @@ void HandNotice::DriftPastBound() {
 void HandNotice::Show(Kind kind) {
   shown_ = kind;
   shownAt_ = lastNoticeAt_ = Now();
-  if (kind == Kind::Fatigue) ++fatigueNotices_;
+  if (kind == Kind::Fatigue) {
+    ++fatigueNotices_;
+    if (SessionRecorder* r = recorder_.Get()) r->FatigueNoticeShown();
+  }
   const std::string& text = kind == Kind::Fatigue ? fatigueText : kind == Kind::Drift ? driftText : nearMissText;
   if (message) message->text = text;
   if (acceptLabel) acceptLabel->text = kind == Kind::Fatigue ? "Pause" : "Calibrate";

@@ -17,6 +17,7 @@ namespace game {
 
 class GameState;
 class Menu;
+class SessionRecorder;
 class TutorialGuide;
 
 class HandNotice : public engine::Component {
@@ -30,7 +31,7 @@ class HandNotice : public engine::Component {
   engine::Ref<engine::Button> offButton;
   std::string nearMissText = "Squeezes are not reaching the jump: calibrate?";
   std::string fatigueText = "Your squeezes are getting weaker: rest your hand?";
-  std::string driftText = "The device's rest level has moved too far to follow: calibrate?";
+  std::string driftText = "The device's rest level has moved: calibrate?";
   float showSeconds = 12;            // a notice not answered goes after this long
   float leastSecondsBetween = 180;   // from one notice to the next
   int nearMissesToNotice = 3;        // near misses ...
@@ -70,6 +71,9 @@ class HandNotice : public engine::Component {
   engine::Ref<GameState> gameState_;
   engine::Ref<Menu> menu_;
   engine::Ref<TutorialGuide> tutorial_;
+  engine::Ref<SessionRecorder> recorder_;
+  engine::CallbackList<float, float, double>::Subscription effort_;
+  engine::CallbackList<>::Subscription nearMiss_, drift_;
   double played_ = 0;  // real seconds of this scene's unpaused play
   Kind shown_ = Kind::None;
   double shownAt_ = 0;
@@ -77,6 +81,8 @@ class HandNotice : public engine::Component {
   std::vector<double> nearMisses_;  // when, within nearMissSeconds
   std::vector<float> firstPeaks_;
   std::vector<float> recentPeaks_;  // a ring of recentSqueezes
+  std::vector<float> scratch_;
+  float strength_ = -1;  // the first minute's median peak, once taken
   std::size_t nextRecent_ = 0;
   int fatigueNotices_ = 0;
   bool driftAsked_ = false;

@@ -175,7 +175,7 @@ void QuorvelMenu::Update() {
     plot->levelBottom = d.minimumThreshold;
     plot->levelTop = d.maximumThreshold;
     plot->Layout(engine().time().realTime, PlotLevels{d.relaxedLevel(), d.clenchedLevel(), d.squeezeThreshold,
-                                                      d.releaseThreshold, d.relaxedLevel()});
+                                                      d.releaseThreshold, d.restLevel()});
   }
   if (guided_ == Guided::Idle) return;
   if (!shown) {

@@ -39,20 +39,10 @@ void StageBanner::Show(int stage) {
   if (engine::Text* t = subtitle.Get()) t->text = stage > 1 ? subtitleText : "";
   if (engine::GameObject* root = banner.Get()) {
     if (!root->ActiveSelf()) root->SetActive(true);
-    if (faded_.empty()) {  // the alphas the scene gave, taken once
-      std::vector<engine::Image*> images;
-      std::vector<engine::Text*> texts;
-      root->GetComponentsInChildren(images);
-      root->GetComponentsInChildren(texts);
-      for (engine::Image* i : images) {
-        const auto* panel = dynamic_cast<const engine::Panel*>(i);
-        faded_.push_back({engine::MakeRef(i), {}, i->color.a, panel ? panel->borderColor.a : 0.0f});
-      }
-      for (engine::Text* t : texts) faded_.push_back({{}, engine::MakeRef(t), t->color.a});
-    }
+    if (faded_.empty()) faded_.Take(*root);  // the alphas the scene gave, taken once
   }
   elapsed_ = 0;
-  ApplyFade(fadeTime > 0 ? 0.0f : 1.0f);
+  faded_.Apply(fadeTime > 0 ? 0.0f : 1.0f);
   engine().Trace("banner", {{"stage", stage}, {"text", words}, {"shown", true}});
   if (stage <= 1 || !stageSound || !audioSource_) return;
   if (engine::AudioSource* settings = soundSettings.Get()) {
@@ -80,17 +70,7 @@ void StageBanner::Update() {
   }
   const float in = fadeTime > 0 ? elapsed_ / fadeTime : 1.0f;
   const float out = fadeTime > 0 ? (showTime - elapsed_) / fadeTime : 1.0f;
-  ApplyFade(std::clamp(std::min(in, out), 0.0f, 1.0f));
-}
-
-void StageBanner::ApplyFade(float f) {
-  for (Faded& x : faded_) {
-    if (engine::Image* i = x.image.Get()) {
-      i->color.a = x.alpha * f;
-      if (auto* panel = dynamic_cast<engine::Panel*>(i)) panel->borderColor.a = x.borderAlpha * f;
-    }
-    if (engine::Text* t = x.text.Get()) t->color.a = x.alpha * f;
-  }
+  faded_.Apply(std::clamp(std::min(in, out), 0.0f, 1.0f));
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/render/text.h"
 #include "engine/ui/image.h"
+#include "game/ui/fade_group.h"
 
 namespace game {
 
@@ -36,19 +37,12 @@ class StageBanner : public engine::Component {
   bool shown() const { return elapsed_ >= 0; }
 
  private:
-  struct Faded {
-    engine::Ref<engine::Image> image;
-    engine::Ref<engine::Text> text;
-    float alpha = 1;
-    float borderAlpha = 0;  // a panel\'s border, drawn under its fill: faded with it
-  };
   void Show(int stage);
   void Hide();
-  void ApplyFade(float f);
 
   engine::CallbackList<int>::Subscription stageSubscription_;
   engine::Ref<engine::AudioSource> audioSource_;
-  std::vector<Faded> faded_;
+  FadeGroup faded_;
   int stages_ = 0;
   float volume_ = 1;
   float elapsed_ = -1;  // < 0: not shown

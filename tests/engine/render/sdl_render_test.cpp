@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -145,6 +146,53 @@ TEST_F(SdlRenderTest, QuadsLandWhereTheCameraSeesThemInOrder) {
   EXPECT_TRUE(Near(moved.At(160, 90), {255, 0, 0, 255}));
 }
 
+// A page's backdrop: a translucent fill over the whole frame, above the scene.
+struct Backdrop : engine::Drawable {
+  void CollectQuads(std::vector<engine::DrawQuad>& out) const override {
+    engine::DrawQuad q;
+    q.screen = true;
+    q.anchor = {0.5f, 0.5f};
+    q.size = {400, 300};
+    q.color = {0.05f, 0.1f, 0.16f, 0.72f};
+    q.order = 100;
+    out.push_back(q);
+  }
+};
+
+TEST_F(SdlRenderTest, AScenePausedUnderAPageLooksTheSameFromItsCopyAndFollowsItsChanges) {
+  Quad("Red", {-4, 0}, {1, 0, 0, 1});
+  Quad("Glass", {0, 2}, {0, 1, 0, 0.5f}, 1);
+  auto& creature = Quad("Creature", {6, 0}, {1, 1, 1, 1}, 2);
+  creature.sprite.data = engine_->assets().Load<engine::Sprite>("sprites/world/brown_cap_0.png");
+  creature.flipX = true;
+  scene().CreateObject("Page").AddComponent<Backdrop>();
+  auto pixels = [](const std::string& path) {
+    Image img(path);
+    std::vector<int> all;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const Rgba p = img.At(x, y);
+        all.insert(all.end(), {p.r, p.g, p.b});
+      }
+    return all;
+  };
+  // Drawn whole while its sprites settle at their size, then from the copy.
+  for (int i = 0; i < 2; ++i) engine_->Frame(0);
+  const std::vector<int> drawn = pixels(Shot());
+  for (int i = 0; i < 8; ++i) engine_->Frame(0);
+  const std::vector<int> copied = pixels(Shot());
+  ASSERT_EQ(copied.size(), drawn.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < drawn.size(); ++i) differ += copied[i] != drawn[i];
+  EXPECT_EQ(differ, 0);
+
+  creature.gameObject().localPosition = {-8, 4, 0};
+  const std::vector<int> moved = pixels(Shot());
+  EXPECT_NE(moved, drawn) << "the creature moved under the page";
+  for (int i = 0; i < 10; ++i) engine_->Frame(0);
+  EXPECT_EQ(pixels(Shot()), moved);
+}
+
 TEST_F(SdlRenderTest, SpritesAreTintedTurnedAndMirrored) {
   // Two pixels: red on the left, blue on the right.
   const auto sprite = engine::Sprite::FromPixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 255}, "pair");
@@ -241,6 +289,32 @@ TEST_F(SdlRenderTest, ImagesLargerThanTheLimitAreRefusedFromTheirHeader) {
       EXPECT_NE(std::string(e.what()).find("Cannot load sprite: " + std::string(c.name) + " " + c.message),
                 std::string::npos)
           << e.what();
+    }
+  }
+}
+
+TEST_F(SdlRenderTest, ADamagedOrCutImageFailsAtLoadWithItsName) {
+  // Pixels are decoded when first drawn; what a damaged file fails on is checked at load.
+  std::ifstream in(fs::path(CHOMP_ASSET_DIR) / "sprites/world/brown_cap_0.png", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(good.size(), 100u);
+  std::string flipped = good;
+  flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x10);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"flipped.png", flipped}, {"cut.png", good.substr(0, good.size() - 20)}, {"header.png", good.substr(0, 33)}};
+  engine_->assets().SetRoot(dir_.string());
+  std::ofstream(dir_ / "good.png", std::ios::binary) << good;
+  const auto sprite = engine_->assets().Load<engine::Sprite>("good.png");
+  EXPECT_GT(sprite->width(), 0);
+  for (const auto& c : cases) {
+    std::ofstream(dir_ / c.name, std::ios::binary) << c.bytes;
+    try {
+      engine_->assets().Load<engine::Sprite>(c.name);
+      ADD_FAILURE() << c.name << ": loaded";
+    } catch (const engine::InvalidOperationError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot load sprite: " + std::string(c.name) + " (the image is damaged or cut short)");
     }
   }
 }

@@ -6,7 +6,6 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "engine/core/log.h"
@@ -197,15 +196,17 @@ TEST_F(StoreTest, ADamagedStoreKeepsEveryRunAndEventThatCanStillBeRead) {
   ASSERT_TRUE(store);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(lines[0], ::testing::HasSubstr("moved it to " + path + ".damaged and starting a new one; kept what"));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(
-      lines[0], m,
-      std::regex(R"(read from it: (\d+) runs? and (\d+) events?; lost (\d+) runs? and (\d+) events?( and more that cannot be counted)?$)")))
-      << lines[0];
-  const long long kept = std::stoll(m[1]), keptEvents = std::stoll(m[2]), lost = std::stoll(m[3]),
-                  lostEvents = std::stoll(m[4]);
+  // "...read from it: K runs and E events; lost L runs and M events[ and more that cannot be counted]"
+  const std::size_t from = lines[0].find("read from it: ");
+  ASSERT_NE(from, std::string::npos) << lines[0];
+  std::string numbers = lines[0].substr(from);
+  for (char& c : numbers)
+    if (c < '0' || c > '9') c = ' ';
+  std::istringstream in(numbers);
+  long long kept = -1, keptEvents = -1, lost = -1, lostEvents = -1;
+  ASSERT_TRUE(in >> kept >> keptEvents >> lost >> lostEvents) << lines[0];
   // Rows past the last sound page of a table cannot be counted; every other one is.
-  const bool uncounted = m[5].matched;
+  const bool uncounted = lines[0].find("and more that cannot be counted") != std::string::npos;
   EXPECT_LE(kept + lost, kRuns);
   EXPECT_LE(keptEvents + lostEvents, kEvents);
   if (!uncounted) {

@@ -121,13 +121,14 @@ namespace {
 
 // Creatures walk in from beyond the right edge of the view and are removed beyond its
 // left edge, whatever the frame's shape: the edges come from the camera (half-height
-// 7.5), the creature's reach (1.3 to its left, 2.3 to its right) from the scene.
+// 7.5, and never narrower than 16:9 shows), the creature's reach (1.3 to its left, 2.3 to
+// its right) from the scene.
 TEST(EatAndHurtScenario, CreaturesEnterAndLeaveBeyondTheViewsEdges) {
   struct Case {
     const char* size;
     double halfWidth;
   };
-  for (const Case& c : {Case{"1280x720", 7.5 * 16 / 9}, Case{"1920x720", 7.5 * 1920 / 720}, Case{"1024x768", 10.0}}) {
+  for (const Case& c : {Case{"1280x720", 7.5 * 16 / 9}, Case{"1920x720", 7.5 * 1920 / 720}, Case{"1024x768", 7.5 * 16 / 9}}) {
     SCOPED_TRACE(c.size);
     HeadlessRun run("edges");
     run.Script(R"({"steps": [{"frame": 2, "press": "Tab"}]})");

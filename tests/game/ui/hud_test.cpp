@@ -459,6 +459,9 @@ TEST(DrawOrder, ThePlayerIsInFrontOfTheCreatureThatHitsItAndAtGameOver) {
   const auto tmpl = hud.eng->assets().Load<engine::Template>("templates/creatures/long_bird_purple.json");
   engine::GameObject& player = hud.Object("Player");
   auto hitBy = [&] {
+    // Only the creature of this hit: one the timer sent could reach the player meanwhile
+    // and be eaten, changing the look so that this one is eaten too.
+    for (engine::GameObject* other : spawner.gameObject().children()) hud.eng->scene().Destroy(*other);
     engine::GameObject& creature = spawner.Spawn(*tmpl);
     creature.SetPosition(player.Position());
     return creature.ToRef();

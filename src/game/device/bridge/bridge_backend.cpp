@@ -12,24 +12,36 @@
 namespace game {
 namespace {
 
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += separator;
-    out += items[i];
-  }
-  return out;
-}
-
 // Windows reports ids in braces.
 bool Matches(const std::string& wantedId, const std::string& reported) {
   return engine::ToLowerAscii("{" + wantedId + "}") == engine::ToLowerAscii(reported);
 }
 
-}  // namespace
+// One discovery phase, services or the characteristics of one service: one record per frame,
+// until the bridge says FINISHED or nothing new came for the quiet time; after a record the
+// phase always polls once more. Ends early, taking nothing more, once the attempt is over.
+template <typename Record, typename Poll, typename Take>
+engine::Task PollPhase(LinkSession& link, Poll poll, Take take) {
+  Record record{};
+  bool scanning = true;
+  bool available = false;
+  float countdown = link.timeToWaitPerScan();
+  while (scanning && (countdown > 0 || available)) {
+    co_await engine::NextFrame{};
+    if (!link.Live()) co_return;
+    countdown -= link.FrameSeconds();
+    const PollStatus status = poll(record);
+    available = status == PollStatus::AVAILABLE;
+    if (available) {
+      countdown = link.timeToWaitPerScan();
+      take(record);
+    } else if (status == PollStatus::FINISHED) {
+      scanning = false;
+    }
+  }
+}
 
-const std::set<RuntimePlatform> BridgeBackend::windowsBridgePlatforms = {RuntimePlatform::WindowsPlayer,
-                                                                         RuntimePlatform::WindowsEditor};
+}  // namespace
 
 std::string BridgeBackend::Description() const {
   return "bridge " + (bridge_->path().empty() ? std::string("(in process)") : bridge_->path());
@@ -74,35 +86,20 @@ engine::Task BridgeBackend::Discover(LinkSession& link, ServicesMap wanted) {
   bridge_->ScanServices(device.c_str());
   std::vector<std::string> servicesLeft;
   for (const auto& entry : wanted) servicesLeft.push_back(entry.first);
-  {
-    ServiceRecord record{};
-    bool scanning = true;
-    bool available = false;
-    float countdown = link.timeToWaitPerScan();
-    // One record per frame; after a record the loop always polls once more.
-    while (scanning && (countdown > 0 || available)) {
-      co_await engine::NextFrame{};
-      if (!link.Live()) co_return;
-      countdown -= link.FrameSeconds();
-      const PollStatus status = bridge_->PollService(record, false);
-      available = status == PollStatus::AVAILABLE;
-      if (available) {
-        countdown = link.timeToWaitPerScan();
+  co_await PollPhase<ServiceRecord>(
+      link, [&](ServiceRecord& record) { return bridge_->PollService(record, false); },
+      [&](const ServiceRecord& record) {
         const std::string uuid = FromUtf16(record.uuid);
         auto s = std::find_if(servicesLeft.begin(), servicesLeft.end(),
                               [&](const std::string& id) { return Matches(id, uuid); });
-        if (s != servicesLeft.end()) {
-          engine::Log("Found service: " + uuid);
-          link.SetUuid(*s, uuid);
-          servicesLeft.erase(s);
-        }
-      } else if (status == PollStatus::FINISHED) {
-        scanning = false;
-      }
-    }
-  }
+        if (s == servicesLeft.end()) return;
+        engine::Log("Found service: " + uuid);
+        link.SetUuid(*s, uuid);
+        servicesLeft.erase(s);
+      });
+  if (!link.Live()) co_return;
   if (!servicesLeft.empty()) {
-    link.Fail("Cannot find " + std::to_string(servicesLeft.size()) + " services: " + Join(servicesLeft, ", "));
+    link.Fail("Cannot find " + std::to_string(servicesLeft.size()) + " services: " + JoinIds(servicesLeft, ", "));
     co_return;
   }
 
@@ -112,31 +109,19 @@ engine::Task BridgeBackend::Discover(LinkSession& link, ServicesMap wanted) {
     const std::u16string service16 = ToUtf16(*platformService);
     bridge_->ScanCharacteristics(device.c_str(), service16.c_str());
     std::vector<std::string> left = characteristics;
-    CharacteristicRecord record{};
-    bool scanning = true;
-    bool available = false;
-    float countdown = link.timeToWaitPerScan();
-    while (scanning && (countdown > 0 || available)) {
-      co_await engine::NextFrame{};
-      if (!link.Live()) co_return;
-      countdown -= link.FrameSeconds();
-      const PollStatus status = bridge_->PollCharacteristic(record, false);
-      available = status == PollStatus::AVAILABLE;
-      if (available) {
-        countdown = link.timeToWaitPerScan();
-        const std::string uuid = FromUtf16(record.uuid);
-        auto c = std::find_if(left.begin(), left.end(), [&](const std::string& id) { return Matches(id, uuid); });
-        if (c != left.end()) {
+    co_await PollPhase<CharacteristicRecord>(
+        link, [&](CharacteristicRecord& record) { return bridge_->PollCharacteristic(record, false); },
+        [&](const CharacteristicRecord& record) {
+          const std::string uuid = FromUtf16(record.uuid);
+          auto c = std::find_if(left.begin(), left.end(), [&](const std::string& id) { return Matches(id, uuid); });
+          if (c == left.end()) return;
           engine::Log("Found characteristic: " + uuid + ", " + FromUtf16(record.description));
           link.SetUuid(*c, uuid);
           left.erase(c);
-        }
-      } else if (status == PollStatus::FINISHED) {
-        scanning = false;
-      }
-    }
+        });
+    if (!link.Live()) co_return;
     if (!left.empty()) {
-      link.Fail("Cannot find " + std::to_string(left.size()) + " characteristics: " + Join(left, ", ") +
+      link.Fail("Cannot find " + std::to_string(left.size()) + " characteristics: " + JoinIds(left, ", ") +
                 " for service: " + service);
       co_return;
     }
@@ -199,7 +184,7 @@ void RegisterBridgeDevice(DeviceChoices& choices) {
     backends.Use(std::make_unique<BridgeBackend>(std::move(library)));
   };
   bridge.byDefault = [] {
-    if (!BridgeBackend::windowsBridgePlatforms.count(CurrentRuntimePlatform())) return std::string();
+    if (!BridgeBackend::kDefaultHere) return std::string();
     return std::string("bridge:") + WinBleBridge::kDefaultLibrary;
   };
   choices.Add(std::move(bridge));

@@ -3,7 +3,6 @@
 // everything is polled from the link's tasks, once per frame and never blocking.
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "game/device/bridge/win_ble_bridge.h"
@@ -16,8 +15,9 @@ class DeviceChoices;
 
 class BridgeBackend : public LinkBackend {
  public:
-  // Platforms on which the bridge is the default back end.
-  static const std::set<RuntimePlatform> windowsBridgePlatforms;
+  // The bridge library is the default back end where the build says the platform offers it
+  // (a Windows build: CHOMP_BRIDGE_BY_DEFAULT, set by CMake).
+  static constexpr bool kDefaultHere = CHOMP_BRIDGE_BY_DEFAULT;
   // Records taken from the bridge in one frame at most; the rest waits for the next.
   static constexpr int kDevicesPerFrame = 64;
   static constexpr int kNotificationsPerFrame = 512;

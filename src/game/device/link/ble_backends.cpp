@@ -3,28 +3,7 @@
 #include "engine/engine.h"
 #include "game/device/link/no_device_backend.h"
 
-#if defined(__APPLE__)
-#include <TargetConditionals.h>
-#endif
-
 namespace game {
-
-// The one place that asks the compiler where we run.
-RuntimePlatform CurrentRuntimePlatform() {
-#if defined(_WIN32)
-  return RuntimePlatform::WindowsPlayer;
-#elif defined(__ANDROID__)
-  return RuntimePlatform::Android;
-#elif defined(__EMSCRIPTEN__)
-  return RuntimePlatform::WebGL;
-#elif defined(__APPLE__) && TARGET_OS_IPHONE
-  return RuntimePlatform::IPhonePlayer;
-#elif defined(__APPLE__)
-  return RuntimePlatform::OSXPlayer;
-#else
-  return RuntimePlatform::LinuxPlayer;
-#endif
-}
 
 BleBackends::BleBackends(engine::Engine& engine) : engine_(&engine) {
   UseNone(kNoBackendReason);

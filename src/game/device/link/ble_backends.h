@@ -17,10 +17,6 @@ class Engine;
 
 namespace game {
 
-// Where the program runs, for the platform rule of the back-end choice.
-enum class RuntimePlatform { WindowsPlayer, WindowsEditor, LinuxPlayer, OSXPlayer, Android, IPhonePlayer, WebGL };
-RuntimePlatform CurrentRuntimePlatform();
-
 class VirtualDeviceControl;
 
 class BleBackends {

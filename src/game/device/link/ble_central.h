@@ -10,11 +10,43 @@
 // - A callback that throws is caught where the central calls it, logged, and delivery goes on.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "game/device/link/link_backend.h"
+
 namespace game {
+
+// Where a central hands the bytes of each notification of one subscription. For the link it
+// is the link's own receiver, reached through the attempt that subscribed: the one way bytes
+// go from every central (BlueZ, the virtual device, the browser) into the game, one direct
+// call and no std::function in between. Any other callable (a test's) is held in one.
+class DataCallback {
+ public:
+  using Callable = std::function<void(const std::string& address, const std::string& characteristic,
+                                      std::span<const std::uint8_t> bytes)>;
+
+  DataCallback() = default;
+  DataCallback(std::nullptr_t) {}
+  template <typename F>
+    requires(!std::is_same_v<std::decay_t<F>, DataCallback> && !std::is_same_v<std::decay_t<F>, std::nullptr_t> &&
+             std::is_invocable_v<F&, const std::string&, const std::string&, std::span<const std::uint8_t>>)
+  DataCallback(F&& callable) : other_(std::make_shared<Callable>(std::forward<F>(callable))) {}
+  // The link's receiver; nothing reaches it once the attempt is over.
+  static DataCallback ToLink(LinkSession::Handle attempt, ReceiveDataHandler receiveData);
+
+  void operator()(const std::string& address, const std::string& characteristic,
+                  std::span<const std::uint8_t> bytes) const;
+  explicit operator bool() const { return static_cast<bool>(receiveData_) || other_ != nullptr; }
+
+ private:
+  LinkSession::Handle attempt_;
+  ReceiveDataHandler receiveData_;
+  std::shared_ptr<Callable> other_;
+};
 
 class BleCentral {
  public:
@@ -29,8 +61,7 @@ class BleCentral {
   using CharacteristicCallback = std::function<void(const std::string& address, const std::string& service,
                                                     const std::string& characteristic)>;
   using NotificationStateCallback = std::function<void(const std::string& address, const std::string& characteristic)>;
-  using DataCallback = std::function<void(const std::string& address, const std::string& characteristic,
-                                          std::span<const std::uint8_t> bytes)>;
+  using DataCallback = game::DataCallback;
   using WriteDoneCallback = std::function<void(const std::string& characteristic)>;
 
   virtual ~BleCentral() = default;

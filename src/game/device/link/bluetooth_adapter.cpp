@@ -1,6 +1,7 @@
 #include "game/device/link/bluetooth_adapter.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/text.h"
 
@@ -18,6 +19,21 @@ void LinkSession::SetState(BluetoothState next) {
 void LinkSession::Fail(std::string error) {
   if (Live()) link_->Fail(std::move(error));
 }
+std::string JoinIds(const std::vector<std::string>& ids, const char* separator) {
+  std::string out;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) out += separator;
+    out += ids[i];
+  }
+  return out;
+}
+
+std::string SecondsText(float seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(seconds));
+  return text;
+}
+
 void LinkSession::Refuse(const std::string& message) {
   if (Live()) link_->Refused(message);
 }

@@ -1,30 +1,29 @@
 #include "game/device/link/central_backend.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/core/text.h"
 #include "engine/engine.h"
 #include "game/device/link/bluetooth_adapter.h"
 
 namespace game {
+
+DataCallback DataCallback::ToLink(LinkSession::Handle attempt, ReceiveDataHandler receiveData) {
+  DataCallback callback;
+  callback.attempt_ = std::move(attempt);
+  callback.receiveData_ = std::move(receiveData);
+  return callback;
+}
+
+void DataCallback::operator()(const std::string& address, const std::string& characteristic,
+                              std::span<const std::uint8_t> bytes) const {
+  if (receiveData_)
+    attempt_->Deliver(receiveData_, bytes.data(), static_cast<std::int32_t>(bytes.size()));  // checks Live()
+  else if (other_)
+    (*other_)(address, characteristic, bytes);
+}
+
 namespace {
-
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += separator;
-    out += items[i];
-  }
-  return out;
-}
-
-// "10 s", "2.5 s".
-std::string SecondsText(float seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g s", static_cast<double>(seconds));
-  return text;
-}
 
 // The wanted ids of a discovery still unfound, and the quiet-time countdown. Shared with the
 // central's callbacks, which may outlive the task.
@@ -130,7 +129,7 @@ engine::Task CentralBackend::Discover(LinkSession& link, ServicesMap wanted) {
     co_return;
   }
   std::string error = "Couldn't find some characteristics: ";
-  for (const auto& [service, list] : discovery->toFind) error += "(" + service + "): " + Join(list, ", ") + ", ";
+  for (const auto& [service, list] : discovery->toFind) error += "(" + service + "): " + JoinIds(list, ", ") + ", ";
   link.Fail(error);
   // Nothing will use this connection, and nothing else would ever drop it: a peripheral kept
   // connected stops advertising, and the next attempt's scan would never find it.
@@ -139,13 +138,8 @@ engine::Task CentralBackend::Discover(LinkSession& link, ServicesMap wanted) {
 
 engine::Task CentralBackend::Subscribe(LinkSession& link, std::string service, std::string characteristic,
                                        ReceiveDataHandler receiveData) {
-  LinkSession::Handle self = link.Self();
-  central_->SubscribeCharacteristicWithDeviceAddress(
-      link.deviceId(), service, characteristic, nullptr,
-      [self, receiveData = std::move(receiveData)](const std::string&, const std::string&,
-                                                   std::span<const std::uint8_t> bytes) {
-        self->Deliver(receiveData, bytes.data(), static_cast<std::int32_t>(bytes.size()));  // checks Live()
-      });
+  central_->SubscribeCharacteristicWithDeviceAddress(link.deviceId(), service, characteristic, nullptr,
+                                                     DataCallback::ToLink(link.Self(), std::move(receiveData)));
   // Delivery goes on through the central's callback.
   co_return;
 }

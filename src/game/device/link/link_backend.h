@@ -140,6 +140,11 @@ class LinkSession : public std::enable_shared_from_this<LinkSession> {
   std::vector<std::string> wantedServices_;
 };
 
+// The ids of an error text ("a, b"), in their order.
+std::string JoinIds(const std::vector<std::string>& ids, const char* separator);
+// A number of seconds for a text: "5 s", "0.25 s".
+std::string SecondsText(float seconds);
+
 class LinkBackend {
  public:
   virtual ~LinkBackend() = default;

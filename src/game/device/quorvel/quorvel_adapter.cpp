@@ -2,22 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "engine/engine.h"
 
 namespace game {
-namespace {
-
-// "5 s", "0.25 s".
-std::string SecondsText(float seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g s", static_cast<double>(seconds));
-  return text;
-}
-
-}  // namespace
 
 const char* ToString(QuorvelState state) {
   const auto names = EnumNames(state);

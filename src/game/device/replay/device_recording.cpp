@@ -238,7 +238,7 @@ class LineReader {
     while (true) {
       const char* start = buffer_.data() + begin_;
       const std::size_t have = end_ - begin_;
-      const void* newline = std::memchr(start + scanned, '\n', have - scanned);
+      const void* newline = have > scanned ? std::memchr(start + scanned, '\n', have - scanned) : nullptr;
       if (newline || (eof_ && have > 0)) {
         const std::size_t length = newline ? static_cast<const char*>(newline) - start : have;
         if (length > DeviceRecording::kMaxLineLength) TooLong();

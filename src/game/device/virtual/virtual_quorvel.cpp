@@ -151,6 +151,15 @@ bool VirtualQuorvel::Set(std::string_view key, std::string_view value, std::stri
     if (!ParseInt(value, i)) return fail("Expected a whole number");
     settings_.seed = static_cast<std::uint64_t>(i);
     Reset();
+  } else if (key == "drift") {
+    if (!ParseDouble(value, d) || !(std::fabs(d) <= 1e6)) return fail("Expected raw units a minute");
+    settings_.drift = d;
+  } else if (key == "fatigue") {
+    if (!ParseDouble(value, d) || !(d >= 0 && d <= 100)) return fail("Expected percent a minute, 0 to 100");
+    settings_.fatigue = d;
+  } else if (key == "restForce") {
+    if (!ParseInt(value, i) || i < 0 || i > 65535) return fail("Expected raw units 0 to 65535");
+    settings_.restForce = static_cast<int>(i);
   } else if (key == "temperature") {
     if (!ParseInt(value, i) || i < 0 || i > 65535) return fail("Expected raw units 0 to 65535");
     settings_.temperature = static_cast<int>(i);
@@ -334,13 +343,21 @@ int VirtualQuorvel::Noise(int amplitude) {
   return static_cast<int>((r >> 33) % span) - amplitude;
 }
 
+int VirtualQuorvel::HandForce(int force) const {
+  const double minutes = now_ / 60;
+  double f = force;
+  if (settings_.fatigue > 0 && force > settings_.restForce)
+    f = settings_.restForce + (force - settings_.restForce) * std::max(0.0, 1 - settings_.fatigue / 100 * minutes);
+  return static_cast<int>(std::lround(std::clamp(f + settings_.drift * minutes, -1e6, 1e6)));
+}
+
 void VirtualQuorvel::MakeSample(std::uint8_t* out) {
   const int a = settings_.noiseAmplitude;
   // The motor shakes the accelerometer: a square wave of its speed, on alternate samples.
   const int shake = (streamIndex_ % 2 ? 1 : -1) * motorSpeed_ * 20;
   out[0] = sequence_++;
-  PutU16(out + 1, Clamp(force1_ + Noise(a), 0, 65535));
-  PutU16(out + 3, Clamp(force2_ + Noise(a), 0, 65535));
+  PutU16(out + 1, Clamp(HandForce(force1_) + Noise(a), 0, 65535));
+  PutU16(out + 3, Clamp(HandForce(force2_) + Noise(a), 0, 65535));
   PutU16(out + 5, Clamp(settings_.temperature + Noise(2), 0, 65535));
   PutU16(out + 7, Clamp(Noise(a * 4) + shake, -32768, 32767));           // accel x
   PutU16(out + 9, Clamp(Noise(a * 4), -32768, 32767));                   // accel y

@@ -52,6 +52,11 @@ struct VirtualQuorvelSettings {
   int noiseAmplitude = 12;   // raw units, either way
   std::uint64_t seed = 1;
   int temperature = 2450;    // raw reading
+  // A creeping baseline: raw units a minute of the device's clock, both sensors, up or down.
+  double drift = 0;
+  // A tiring hand: the force above `restForce` loses this many percent of itself a minute.
+  double fatigue = 0;
+  int restForce = 12000;
 
   // Timing of the radio, in the device's seconds.
   double reportDelay = 0.12;        // between the advertisers first seen after a scan starts
@@ -134,6 +139,8 @@ class VirtualQuorvel {
 
  private:
   int Noise(int amplitude);
+  // A force as the sensor reads it now: the hand's fatigue and the baseline's drift.
+  int HandForce(int force) const;
   void MakeSample(std::uint8_t* out);
   void DropLink();
 

@@ -7,6 +7,7 @@
 // The detector hands over every smoothed level (cheap: a few comparisons) and, once a
 // frame, the real time that passed, in which the rest level moves.
 #include <cmath>
+#include <utility>
 
 namespace game {
 
@@ -14,7 +15,7 @@ struct HandFollowSettings {
   float followSeconds = 20;     // time constant of following the rest level; 0: no following
   float boundShare = 0.35f;     // of the calibrated span: the farthest the rest level is followed
   float steadyShare = 0.04f;    // of the span: a level within this band ...
-  float steadySeconds = 0.5f;   // ... for this long is steady
+  float steadySeconds = 0.25f;  // ... for this long is steady
   float nearMissSeconds = 1.5f; // a rise past the release threshold that falls back within this long
 };
 
@@ -30,7 +31,16 @@ class HandFollower {
     span_ = clenched - relaxed;
     offset_ = 0;
     stopped_ = false;
+    active_ = span_ > 0;
   }
+  // No calibration of the player's: the scene's thresholds say nothing of where this
+  // hand rests, so nothing is followed.
+  void Uncalibrate() {
+    Calibrate(0, 0);
+    remeasure_ = false;
+  }
+  bool Active() const { return active_; }
+  std::pair<float, float> Calibrated() const { return {relaxed_, relaxed_ + span_}; }
   // How far the rest level has been followed from the calibrated one, raw units.
   float Offset() const { return offset_; }
   float Rest() const { return relaxed_ + offset_; }
@@ -41,8 +51,12 @@ class HandFollower {
   void ResetFarthest() { farthest_ = 0; }
   // After a reconnect nothing counts until the rest level is measured again.
   void LinkLost() {
-    remeasure_ = true;
+    remeasure_ = active_ && settings.followSeconds > 0;
     rising_ = false;
+    // Only levels from after the loss tell where the hand rests now.
+    last_ = -1;
+    bandLow_ = 1;
+    bandHigh_ = 0;
   }
   bool Remeasuring() const { return remeasure_; }
 
@@ -74,28 +88,23 @@ class HandFollower {
     }
     return false;
   }
-  void SqueezeStarted(double now) {
-    rising_ = false;
-    squeezeAt_ = now;
-    peak_ = last_;
-  }
-  void Squeezing(float level) {
-    if (level > peak_) peak_ = level;
-  }
-  // The peak as a share of the span above the rest level, and the seconds held.
-  float PeakShare() const { return span_ > 0 ? (peak_ - Rest()) / span_ : 0; }
-  double HeldSeconds(double now) const { return now - squeezeAt_; }
+  void SqueezeStarted(float) { rising_ = false; }
+  // A peak (raw units) as a share of the span above the rest level.
+  float ShareOf(float peak) const { return span_ > 0 ? (peak - Rest()) / span_ : 0; }
 
   // Once a frame, `dt` real seconds on, with the detector's state.
-  Frame Step(double now, double dt, bool squeezing) {
+  Frame Step(double now, double dt, bool squeezing, float squeezeThreshold) {
+    if (!active_) return Frame::Nothing;
     const bool steady = last_ >= 0 && now - bandSince_ >= settings.steadySeconds;
     if (remeasure_) {
-      if (!steady || span_ <= 0) return Frame::Nothing;
+      // A squeeze held across the loss is no rest level: wait for its release.
+      if (!steady || last_ >= squeezeThreshold) return Frame::Nothing;
       remeasure_ = false;
       return Move(last_ - relaxed_) ? Frame::Remeasured : Frame::PastBound;
     }
-    if (squeezing || rising_ || !steady || stopped_ || settings.followSeconds <= 0 || span_ <= 0)
-      return Frame::Nothing;
+    // A rise that has stayed up longer than a near miss lasts, steady, is the rest level creeping.
+    const bool rising = rising_ && now - riseAt_ <= settings.nearMissSeconds;
+    if (squeezing || rising || !steady || stopped_ || settings.followSeconds <= 0) return Frame::Nothing;
     const float a = static_cast<float>(1 - std::exp(-dt / settings.followSeconds));
     return Move(offset_ + (last_ - Rest()) * a) ? Frame::Nothing : Frame::PastBound;
   }
@@ -115,11 +124,10 @@ class HandFollower {
   }
 
   float relaxed_ = 0, span_ = 0, offset_ = 0, farthest_ = 0;
-  bool stopped_ = false, remeasure_ = false, rising_ = false;
+  bool active_ = false, stopped_ = false, remeasure_ = false, rising_ = false;
   float last_ = -1;
   float bandLow_ = 1, bandHigh_ = 0;  // empty: the first level starts a band
-  double bandSince_ = 0, riseAt_ = 0, squeezeAt_ = 0;
-  float peak_ = 0;
+  double bandSince_ = 0, riseAt_ = 0;
 };
 
 }  // namespace game
