@@ -13,6 +13,7 @@ import os
 import sys
 
 from generator_args import assets_folder
+from menu_pages.ui import obj
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENE = os.path.join(ROOT, "assets", "scenes", "game.json")
@@ -174,27 +175,6 @@ def connect_sound():
     return {"name": "ConnectSound", "components": [
         {"type": "AudioSource", "volume": 0.7},
         {"type": "ConnectSound", "connectedSound": "sounds/connected.wav", "soundSettings": "Player"}]}
-
-
-def obj(o, indent):
-    """An object with one component a line, its children below it, as the scene is written."""
-    pad = " " * indent
-    head = {k: v for k, v in o.items() if k not in ("components", "children")}
-    lines = [pad + json.dumps(head)[:-1]]
-    if "components" in o:
-        lines[-1] += ", " + '"components": ['
-        lines += [pad + "  " + json.dumps(c) + ("," if i + 1 < len(o["components"]) else "")
-                  for i, c in enumerate(o["components"])]
-        lines.append(pad + "]")
-    if "children" in o:
-        lines[-1] += ', "children": ['
-        for i, ch in enumerate(o["children"]):
-            lines += obj(ch, indent + 2)
-            if i + 1 < len(o["children"]):
-                lines[-1] += ","
-        lines.append(pad + "]")
-    lines[-1] += "}"
-    return lines
 
 
 def replace_block(source, lines):
