@@ -15,9 +15,11 @@ InputKind::Memory& InputKind::memory() {
   return *engine().GetService<Memory>();
 }
 
+void InputKind::VisitSettings(engine::SettingsVisitor& v) { v("firstKind", firstKind); }
+
 void InputKind::Start() {
   connection_ = Find<QuorvelAdapter>(Where::Scene);
-  lastUsed_ = traced_ = memory().lastUsed;
+  lastUsed_ = traced_ = memory().lastUsed.value_or(firstKind);
 }
 
 bool InputKind::DeviceConnected() const {

@@ -5,6 +5,7 @@
 // comes before both. Before any input the game speaks of keys; what the hands used is kept
 // across scene reloads (Play again), so a new run speaks as the last one did.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -20,6 +21,10 @@ std::span<const char* const> EnumNames(InputKindType);
 
 class InputKind : public engine::Component {
  public:
+  // What the texts speak of before the player has used anything: a phone's page says Touch.
+  InputKindType firstKind = InputKindType::Keys;
+
+  void VisitSettings(engine::SettingsVisitor& v) override;
   void Start() override;
   void Update() override;
 
@@ -35,7 +40,7 @@ class InputKind : public engine::Component {
  private:
   // Kept by the engine, which outlives the scene.
   struct Memory {
-    InputKindType lastUsed = InputKindType::Keys;
+    std::optional<InputKindType> lastUsed;
   };
   Memory& memory();
 

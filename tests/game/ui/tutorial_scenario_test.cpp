@@ -157,6 +157,21 @@ TEST(TutorialScenario, TabEarlierSkipsTheTutorial) {
   }
 }
 
+// A phone's page starts the words at touch: the first message speaks of a tap before any
+// finger came; a key then turns them to keys, as any input does.
+TEST(TutorialScenario, AFirstKindOfTouchSpeaksOfTapsUntilAKeyIsUsed) {
+  HeadlessRun run("tutorial-first-touch");
+  run.Script(R"({"steps": [{"frame": 60, "press": "Space"}]})");
+  ASSERT_EQ(run.Run({"--frames", "200", "--device", "none", "--set", "Menu/InputKind.firstKind=\"Touch\""}), 0)
+      << run.Stderr();
+  const auto messages = Messages(run);
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0]["message"], "Tap the screen to jump");
+  EXPECT_LT(messages[0]["frame"].get<long>(), 60);
+  EXPECT_EQ(messages.back()["message"].get<std::string>().find("Tap"), std::string::npos)
+      << "after Space: " << messages.back().dump();
+}
+
 // Tab while a menu is open during the tutorial: the menu, closing, shows again what it
 // hid, the tutorial's box among them; its last message then fades out rather than
 // staying over the scored run.
