@@ -40,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::SettingsStore loaded(first.string());
   // Copy what was read into a store of its own file, through the file itself.
   if (!loaded.Save()) return 0;
-  std::filesystem::copy_file(first, second, std::filesystem::copy_options::overwrite_existing);
+  // A save writes only what this copy changed: a file that was damaged is set aside, and with
+  // nothing changed no new one is written, so there is nothing to read back.
+  std::error_code noFile;
+  std::filesystem::copy_file(first, second, std::filesystem::copy_options::overwrite_existing, noFile);
+  if (noFile) return 0;
   engine::SettingsStore reloaded(second.string());
   if (!reloaded.Save()) std::abort();
   std::filesystem::copy_file(second, third, std::filesystem::copy_options::overwrite_existing);

@@ -73,8 +73,11 @@ def main():
         ended = sum(1 for r in done if r["event"] == "GameOver")
         con = sqlite3.connect(db)
         check = con.execute("PRAGMA quick_check").fetchone()[0]
-        stored = con.execute("SELECT COUNT(*) FROM events").fetchone()[0]
-        runs, runs_ended = con.execute("SELECT COUNT(*), COUNT(ended_at_ms) FROM sessions").fetchone()
+        try:
+            stored = con.execute("SELECT COUNT(*) FROM events").fetchone()[0]
+            runs, runs_ended = con.execute("SELECT COUNT(*), COUNT(ended_at_ms) FROM sessions").fetchone()
+        except sqlite3.OperationalError:
+            stored = runs = runs_ended = 0  # killed before the store was made
         con.close()
         lost = max(0, sent - stored)
         runs_lost = max(0, begun - runs) + max(0, ended - runs_ended)

@@ -436,10 +436,9 @@ window.chompTest = window.chompTest || {
   trace: function (from) {
     return FS.analyzePath('%s').exists ? FS.readFile('%s', {encoding: 'utf8'}).slice(from) : '';
   },
-  frame: function () {
+  frame: function () {  // the game's frame fills the canvas
     var c = document.getElementById('canvas').getBoundingClientRect();
-    var w = Math.min(c.width, c.height * 16 / 9), h = w * 9 / 16;
-    return {x: c.left + (c.width - w) / 2, y: c.top + (c.height - h) / 2, w: w, h: h};
+    return {x: c.left, y: c.top, w: c.width, h: c.height};
   },
   control: function (path) {
     var n = path.length * 4 + 1, s = _malloc(n), b = _malloc(16);

@@ -59,7 +59,8 @@ async def screens(build, out, width, height, scale, mobile):
             await shoot(cdp, os.path.join(out, f"{name}-main.png"))
             await cdp.close()
             return
-        await phone.tap_control("Menu/Instructions/Box/PlayButton", "Menu/Instructions/Box/BackButton")
+        await phone.tap_control("Menu/Instructions/Box/BackButton")
+        await phone.until(page_shown("MainMenu"), 10, "Back did not show the main page")
         await asyncio.sleep(0.8)
         await shoot(cdp, os.path.join(out, f"{name}-main.png"))
         await phone.tap_control("Menu/Main/Box/StartButton")

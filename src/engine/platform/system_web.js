@@ -42,7 +42,8 @@ Module.preRun.push(function () {
     left: false,     // pagehide: the page is being left (or frozen in the back-forward cache)
     upright: false,  // the page says a phone is held upright and the game waits to be turned
     background: function () { return page.hidden || page.left || page.upright; },
-    // Measures the canvas as laid out and asks for its backing store at the capped pixel ratio.
+    // Measures the canvas as laid out and asks for its backing store at the capped pixel ratio
+    // (the game's frame takes the window's size, so it draws at the screen's pixels).
     measure: function () {
       var canvas = Module.canvas;
       if (!canvas) return;
@@ -52,26 +53,8 @@ Module.preRun.push(function () {
       page.canvasWidth = Math.round(r.width * page.ratio);
       page.canvasHeight = Math.round(r.height * page.ratio);
     },
-    // The frame the game draws (16:9) fitted into the canvas at that ratio: the game's --size.
-    frameSize: function () {
-      page.measure();
-      // Sized for the screen held sideways, as the game is played, however it is held now.
-      var w = Math.max(page.canvasWidth, page.canvasHeight), h = Math.min(page.canvasWidth, page.canvasHeight);
-      if (!w || !h) return null;
-      if (w * 9 > h * 16) w = Math.round(h * 16 / 9);
-      else h = Math.round(w * 9 / 16);
-      // Never below the desktop's frame: a small box shows it scaled down, not coarser.
-      if (h < 720) { w = 1280; h = 720; }
-      if (h > 1440) { w = 2560; h = 1440; }
-      return (w & ~1) + 'x' + (h & ~1);
-    },
   };
   if (typeof window === 'undefined') return;
-  // The game draws its frame at the screen's pixels (its interface scales to the frame), unless told otherwise.
-  if (Module.arguments && Module.arguments.indexOf('--size') < 0) {
-    var size = page.frameSize();
-    if (size) Module.arguments.push('--size', size);
-  }
   ['resize', 'orientationchange'].forEach(function (t) { window.addEventListener(t, page.measure); });
   if (window.visualViewport) window.visualViewport.addEventListener('resize', page.measure);
   if (window.ResizeObserver) {

@@ -53,6 +53,11 @@ void SdlDrawer::Resize(int width, int height) {
   height_ = height;
   if (frame_) SDL_DestroyTexture(frame_);
   frame_ = nullptr;
+  // The picture kept under a page is of the old size: made again at the new one.
+  if (underTexture_) SDL_DestroyTexture(underTexture_);
+  underTexture_ = nullptr;
+  underDrawn_ = false;
+  underSteady_ = 0;
   kept_.clear();
   drawn_ = false;
 }

@@ -255,7 +255,8 @@ Salvaged CopyReadable(sqlite3* from, sqlite3* to, const char* table) {
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
   };
   constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max();
-  std::int64_t next = std::numeric_limits<std::int64_t>::min();
+  // The game's rows are numbered from 1.
+  std::int64_t next = 1;
   for (;;) {
     sqlite3_bind_int64(read, 1, next);
     int rc;
@@ -279,13 +280,14 @@ Salvaged CopyReadable(sqlite3* from, sqlite3* to, const char* table) {
     // Rows from `next` on cannot be read in order.
     std::int64_t bad = next, good = 0;
     bool found = false;
-    for (std::int64_t stride = 1; stride > 0 && next <= kLast - stride; stride *= 2) {
+    for (std::int64_t stride = 1; next <= kLast - stride; stride *= 2) {
       if (reachable(next + stride)) {
         good = next + stride;
         found = true;
         break;
       }
       bad = next + stride;
+      if (stride > kLast / 2) break;
     }
     if (!found) {
       out.uncounted = true;

@@ -19,27 +19,29 @@ bool Matches(const std::string& wantedId, const std::string& reported) {
 
 // One discovery phase, services or the characteristics of one service: one record per frame,
 // until the bridge says FINISHED or nothing new came for the quiet time; after a record the
-// phase always polls once more. Ends early, taking nothing more, once the attempt is over.
-template <typename Record, typename Poll, typename Take>
-engine::Task PollPhase(LinkSession& link, Poll poll, Take take) {
-  Record record{};
-  bool scanning = true;
-  bool available = false;
-  float countdown = link.timeToWaitPerScan();
-  while (scanning && (countdown > 0 || available)) {
-    co_await engine::NextFrame{};
-    if (!link.Live()) co_return;
-    countdown -= link.FrameSeconds();
-    const PollStatus status = poll(record);
-    available = status == PollStatus::AVAILABLE;
-    if (available) {
-      countdown = link.timeToWaitPerScan();
-      take(record);
-    } else if (status == PollStatus::FINISHED) {
-      scanning = false;
-    }
+// phase always polls once more. A plain stepper, not a coroutine of its own: clang 14 cannot
+// build a coroutine awaited inside another under the sanitizers.
+class DiscoveryPhase {
+ public:
+  explicit DiscoveryPhase(float quietSeconds) : quietSeconds_(quietSeconds), countdown_(quietSeconds) {}
+  bool Going() const { return scanning_ && (countdown_ > 0 || available_); }
+  // The frame's length and what its poll said; true when a record came.
+  bool Step(float frameSeconds, PollStatus status) {
+    countdown_ -= frameSeconds;
+    available_ = status == PollStatus::AVAILABLE;
+    if (available_)
+      countdown_ = quietSeconds_;
+    else if (status == PollStatus::FINISHED)
+      scanning_ = false;
+    return available_;
   }
-}
+
+ private:
+  float quietSeconds_;
+  float countdown_;
+  bool scanning_ = true;
+  bool available_ = false;
+};
 
 }  // namespace
 
@@ -86,18 +88,19 @@ engine::Task BridgeBackend::Discover(LinkSession& link, ServicesMap wanted) {
   bridge_->ScanServices(device.c_str());
   std::vector<std::string> servicesLeft;
   for (const auto& entry : wanted) servicesLeft.push_back(entry.first);
-  co_await PollPhase<ServiceRecord>(
-      link, [&](ServiceRecord& record) { return bridge_->PollService(record, false); },
-      [&](const ServiceRecord& record) {
-        const std::string uuid = FromUtf16(record.uuid);
-        auto s = std::find_if(servicesLeft.begin(), servicesLeft.end(),
-                              [&](const std::string& id) { return Matches(id, uuid); });
-        if (s == servicesLeft.end()) return;
-        engine::Log("Found service: " + uuid);
-        link.SetUuid(*s, uuid);
-        servicesLeft.erase(s);
-      });
-  if (!link.Live()) co_return;
+  ServiceRecord serviceRecord{};
+  for (DiscoveryPhase phase(link.timeToWaitPerScan()); phase.Going();) {
+    co_await engine::NextFrame{};
+    if (!link.Live()) co_return;
+    if (!phase.Step(link.FrameSeconds(), bridge_->PollService(serviceRecord, false))) continue;
+    const std::string uuid = FromUtf16(serviceRecord.uuid);
+    auto s = std::find_if(servicesLeft.begin(), servicesLeft.end(),
+                          [&](const std::string& id) { return Matches(id, uuid); });
+    if (s == servicesLeft.end()) continue;
+    engine::Log("Found service: " + uuid);
+    link.SetUuid(*s, uuid);
+    servicesLeft.erase(s);
+  }
   if (!servicesLeft.empty()) {
     link.Fail("Cannot find " + std::to_string(servicesLeft.size()) + " services: " + JoinIds(servicesLeft, ", "));
     co_return;
@@ -109,17 +112,18 @@ engine::Task BridgeBackend::Discover(LinkSession& link, ServicesMap wanted) {
     const std::u16string service16 = ToUtf16(*platformService);
     bridge_->ScanCharacteristics(device.c_str(), service16.c_str());
     std::vector<std::string> left = characteristics;
-    co_await PollPhase<CharacteristicRecord>(
-        link, [&](CharacteristicRecord& record) { return bridge_->PollCharacteristic(record, false); },
-        [&](const CharacteristicRecord& record) {
-          const std::string uuid = FromUtf16(record.uuid);
-          auto c = std::find_if(left.begin(), left.end(), [&](const std::string& id) { return Matches(id, uuid); });
-          if (c == left.end()) return;
-          engine::Log("Found characteristic: " + uuid + ", " + FromUtf16(record.description));
-          link.SetUuid(*c, uuid);
-          left.erase(c);
-        });
-    if (!link.Live()) co_return;
+    CharacteristicRecord record{};
+    for (DiscoveryPhase phase(link.timeToWaitPerScan()); phase.Going();) {
+      co_await engine::NextFrame{};
+      if (!link.Live()) co_return;
+      if (!phase.Step(link.FrameSeconds(), bridge_->PollCharacteristic(record, false))) continue;
+      const std::string uuid = FromUtf16(record.uuid);
+      auto c = std::find_if(left.begin(), left.end(), [&](const std::string& id) { return Matches(id, uuid); });
+      if (c == left.end()) continue;
+      engine::Log("Found characteristic: " + uuid + ", " + FromUtf16(record.description));
+      link.SetUuid(*c, uuid);
+      left.erase(c);
+    }
     if (!left.empty()) {
       link.Fail("Cannot find " + std::to_string(left.size()) + " characteristics: " + JoinIds(left, ", ") +
                 " for service: " + service);

@@ -262,7 +262,7 @@ class LineReader {
   }
   void Fill() {
     // What is left of the last piece moves to the front, then the next piece follows it.
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    if (end_ > begin_) std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
     if (buffer_.size() - end_ < kPiece) buffer_.resize(end_ + kPiece);
