@@ -6,6 +6,8 @@
 
 namespace engine {
 
+struct SdlMixer;
+
 // The audio device through SDL_mixer. When no device opens (always in headless runs)
 // every call is accepted, nothing sounds, and one log line says so.
 class SdlAudio : public Audio {
@@ -29,6 +31,7 @@ class SdlAudio : public Audio {
  private:
   int ChannelOf(int play) const;
 
+  const SdlMixer* mix_ = nullptr;  // the mixer's calls, once loaded
   bool open_ = false;
   int nextPlay_ = 0;
   std::vector<int> owner_;  // per mixer channel: the id of the play started on it last

@@ -13,6 +13,21 @@ void LevelDoodad::Start() {
                                         " has no random source: decorations are made by a LevelTilemapCreator");
   chosen_ = doodadType.Sample(*random_);
   machine->SetInteger("DoodadType", chosen_);
+  machine_ = machine;
+  playState_ = Find<IPlayState>(Where::Scene);
+}
+
+void LevelDoodad::Update() {
+  if (!machine_ || !playState_) return;
+  const bool paused = playState_->paused();
+  if (paused == held_) return;
+  held_ = paused;
+  if (paused) {
+    speed_ = machine_->speed;
+    machine_->speed = 0;
+  } else {
+    machine_->speed = speed_;
+  }
 }
 
 }  // namespace game

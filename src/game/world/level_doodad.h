@@ -6,6 +6,11 @@
 
 #include "engine/engine.h"
 #include "game/world/distributions.h"
+#include "game/world/i_play_state.h"
+
+namespace engine {
+class Animator;
+}
 
 namespace game {
 
@@ -15,6 +20,8 @@ class LevelDoodad : public engine::Component {
 
   void VisitSettings(engine::SettingsVisitor& v) override { v("doodadType", doodadType); }
   void Start() override;
+  // Holds the animation still while play is paused, as the rest of the field stands.
+  void Update() override;
 
   // The builder gives each decoration its source right after creating it.
   void SetSeededRandom(std::shared_ptr<SeededRandom> random) { random_ = std::move(random); }
@@ -24,6 +31,10 @@ class LevelDoodad : public engine::Component {
  private:
   std::shared_ptr<SeededRandom> random_;
   int chosen_ = -1;
+  engine::Ref<engine::Animator> machine_;
+  engine::Ref<IPlayState> playState_;
+  float speed_ = 1;  // the machine's own speed, while held
+  bool held_ = false;
 };
 
 }  // namespace game

@@ -42,21 +42,40 @@ std::string Unprivileged(const fs::path& folder, const std::function<std::string
 }
 
 // Two copies that stay up, each saving its own key again and again: after every save the
-// file holds that copy's last value, and at the end both keys are there.
+// file holds that copy's last value, and once both have made their n-th save it holds both.
+// The copies start each round together, so their saves still meet at the lock every time;
+// without the rounds one copy could keep the lock for all of its saves in a row (the lock
+// is retaken at once), and on a loaded machine that outlasts the other's wait for it.
 TEST_F(SettingsStoreTest, TwoRunningCopiesKeepEachOthersKeys) {
   constexpr int kSaves = 150;
-  auto run = [&](const char* key) {
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  // Each round: save, read it back, then wait for the other copy's save of the same round
+  // and find its value in the file too. A copy that ends early ends the other's rounds.
+  auto run = [&](const char* key, const char* other, int send, int receive) {
     SettingsStore store(path_);
     int lost = 0;
     for (int i = 1; i <= kSaves; ++i) {
       store.SetInt(key, i);
       if (!store.Save() || SettingsStore(path_).GetInt(key) != i) ++lost;
+      char token = 0;
+      if (write(send, &token, 1) != 1 || read(receive, &token, 1) != 1) return lost + kSaves - i + 1;
+      if (SettingsStore(path_).GetInt(other) < i) ++lost;
     }
     return lost;
   };
   const pid_t child = fork();
-  if (child == 0) _exit(std::min(run("second"), 100));
-  const int lostHere = run("first");
+  if (child == 0) {
+    close(toChild[1]);
+    close(toParent[0]);
+    _exit(std::min(run("second", "first", toParent[1], toChild[0]), 100));
+  }
+  close(toChild[0]);
+  close(toParent[1]);
+  const int lostHere = run("first", "second", toChild[1], toParent[0]);
+  close(toChild[1]);
+  close(toParent[0]);
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_EQ(lostHere, 0);

@@ -261,5 +261,28 @@ TEST_F(LevelTest, ADecorationSetsItsMachinesVariantAndWithoutOneSaysSo) {
   EXPECT_EQ(lone.GetComponent<LevelDoodad>()->chosenType(), -1);
 }
 
+TEST_F(LevelTest, ADecorationsAnimationStandsStillInAPause) {
+  json swaying = DoodadJson();
+  swaying["components"][1]["states"] = json::parse(R"([{"name": "Sway", "length": 100}])");
+  auto tmpl = MakeTemplate(swaying, "swaying");
+  game.Begin();
+  engine::GameObject& o = game.eng->scene().Instantiate(*tmpl, {0, 0, 0});
+  o.GetComponent<LevelDoodad>()->SetSeededRandom(std::make_shared<SeededRandom>(5));
+  auto* machine = o.GetComponent<engine::Animator>();
+  machine->speed = 0.5f;
+  game.Step(4);
+  const float playing = machine->StateTime();
+  EXPECT_GT(playing, 0.0f);
+  game.state->Pause(true);
+  game.Step();  // the frame the pause begins in may still take its step
+  const float held = machine->StateTime();
+  game.Step(20);
+  EXPECT_EQ(machine->StateTime(), held);
+  game.state->Pause(false);
+  game.Step(4);
+  EXPECT_FLOAT_EQ(machine->speed, 0.5f);
+  EXPECT_NEAR(machine->StateTime() - held, playing, 0.5f / 60 + 1e-4f);  // a frame either way
+}
+
 }  // namespace
 }  // namespace game
