@@ -20,6 +20,7 @@ case "${1:-}" in
 esac
 jobs="${CHOMP_JOBS:-$(nproc)}"
 out="$root/build/cross/web"
+mkdir -p "$out"
 # Debian's emscripten finds its JavaScript tools only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
 command -v emcmake >/dev/null || { echo "web: emscripten is missing (apt-get install emscripten)" >&2; exit 1; }
