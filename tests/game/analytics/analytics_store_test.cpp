@@ -362,7 +362,9 @@ TEST_F(StoreTest, AnExportThatCannotBeWrittenFailsWithTheReasonAndLeavesTheOldFi
   auto store = Open();
   std::string error;
   EXPECT_FALSE(game::ExportHistoryCsv(*store, (dir / "no" / "such" / "out.csv").string(), error));
-  EXPECT_THAT(error, ::testing::HasSubstr("No such file or directory"));
+  // The system's own words for a missing folder: POSIX's, or Windows' "Path not found".
+  EXPECT_THAT(error, ::testing::AnyOf(::testing::HasSubstr("No such file or directory"),
+                                      ::testing::HasSubstr("Path not found")));
   const fs::path folder = dir / "a-folder.csv";
   fs::create_directories(folder);
   EXPECT_FALSE(game::ExportHistoryCsv(*store, folder.string(), error));
